@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the benchmarks need.
+# Idempotent: apt-get skips what is already there.
+set -euo pipefail
+
+PAQUETS=(
+  build-essential cmake ninja-build pkg-config git
+  nlohmann-json3-dev libfmt-dev libasio-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libssl-dev uuid-dev zlib1g-dev libminizip-dev libzstd-dev zstd libbrotli-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
+  libsecret-1-dev libsodium-dev libcurl4-openssl-dev
+  xvfb xauth dbus-x11 gnome-keyring
+  zip unzip libarchive-tools python3 coreutils procps curl
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${PAQUETS[@]}"

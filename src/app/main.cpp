@@ -1,0 +1,8 @@
+// Program entry.
+
+#include <cstdio>
+
+int main() {
+    std::puts("Velquin");
+    return 0;
+}

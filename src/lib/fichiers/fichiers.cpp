@@ -1,0 +1,115 @@
+#include "fichiers/fichiers.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include "fichiers/chemins.hpp"
+#include "systeme/erreur_systeme.hpp"
+#include "texte/base64.hpp"
+#include "texte/utf8.hpp"
+
+namespace velquin {
+
+namespace {
+
+const char* const kNul = "file name contained an unexpected NUL byte";
+const char* const kTropLourd = "Fichier trop lourd (15 Mo maximum).";
+
+class Descripteur {
+public:
+    explicit Descripteur(int fd) : fd_(fd) {}
+    ~Descripteur() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descripteur(const Descripteur&) = delete;
+    Descripteur& operator=(const Descripteur&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+Erreur erreur_errno() { return erreur(texte_erreur_systeme(errno)); }
+
+bool contient_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
+
+bool ecrire_tout(int fd, const std::uint8_t* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t ecrit = ::write(fd, p, n);
+        if (ecrit < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += ecrit;
+        n -= static_cast<std::size_t>(ecrit);
+    }
+    return true;
+}
+
+}  // namespace
+
+Resultat<std::string> lire_fichier(const std::string& chemin) {
+    if (contient_nul(chemin)) return erreur(kNul);
+    Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return erreur_errno();
+    // A regular file's size is known before reading: never load a huge file
+    // only to refuse it.
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uint64_t>(st.st_size) > kTailleMaxLecture)
+        return erreur(kTropLourd);
+
+    std::vector<std::uint8_t> octets;
+    if (S_ISREG(st.st_mode)) octets.reserve(static_cast<std::size_t>(st.st_size));
+    std::uint8_t tampon[65536];
+    for (;;) {
+        ssize_t lu = ::read(fd.get(), tampon, sizeof tampon);
+        if (lu < 0) {
+            if (errno == EINTR) continue;
+            return erreur_errno();
+        }
+        if (lu == 0) break;
+        octets.insert(octets.end(), tampon, tampon + lu);
+        // Files that grow or report no size are bounded while reading.
+        if (octets.size() > kTailleMaxLecture) return erreur(kTropLourd);
+    }
+    return base64_encoder(octets);
+}
+
+Resultat<Rien> ecrire_fichier(const std::string& chemin, const std::string& base64) {
+    auto octets = base64_decoder(base64);
+    if (!octets) return octets.erreur();
+    if (contient_nul(chemin)) return erreur(kNul);
+    Descripteur fd(::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (fd.get() < 0) return erreur_errno();
+    if (!ecrire_tout(fd.get(), octets->data(), octets->size())) return erreur_errno();
+    return Rien{};
+}
+
+std::uint64_t maintenant() {
+    auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                 .count();
+    return s < 0 ? 0 : static_cast<std::uint64_t>(s);
+}
+
+Rien journal_erreur(const std::string& texte) {
+    auto base = dossier_base();
+    std::error_code ec;
+    std::filesystem::create_directories(base, ec);
+    auto chemin = (base / "erreurs.log").native();
+    Descripteur fd(::open(chemin.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    if (fd.get() < 0) return {};
+    std::string ligne = "[" + std::to_string(maintenant()) + "] ";
+    ligne += premiers_points_code(texte, 8000);
+    ligne += '\n';
+    ecrire_tout(fd.get(), reinterpret_cast<const std::uint8_t*>(ligne.data()), ligne.size());
+    return {};
+}
+
+}  // namespace velquin

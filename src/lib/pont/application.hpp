@@ -1,0 +1,26 @@
+#pragma once
+// The running application as a command sees it: events to every window and
+// the application's folders. The desktop layer and the tests each give one.
+
+#include <filesystem>
+#include <string_view>
+
+#include "pont/json.hpp"
+
+namespace velquin {
+
+class Application {
+public:
+    virtual ~Application() = default;
+
+    // Sends an event to every window; callable from any thread.
+    virtual void emettre(std::string_view evenement, const JsonOrdonne& charge) = 0;
+
+    // The application data folder (mailbox files).
+    virtual std::filesystem::path dossier_donnees() const = 0;
+
+    // The folder holding the resource folders "marques" and "modele".
+    virtual std::filesystem::path dossier_ressources() const = 0;
+};
+
+}  // namespace velquin

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "pont/appel.hpp"
+#include "pont/resultat.hpp"
+
+namespace velquin {
+
+// One required header of a raw-body command: "{} manquant" when absent or
+// when a byte is neither a tab nor from 32 to 126.
+Resultat<std::string> entete_requise(const Entetes& entetes, std::string_view nom);
+
+// "Fichier vide" unless the payload is raw bytes.
+Resultat<const Octets*> corps_brut(const Requete& requete);
+
+}  // namespace velquin

@@ -1,0 +1,45 @@
+#pragma once
+// A value or an error text: how every operation reports failure.
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace velquin {
+
+struct Erreur {
+    std::string texte;
+};
+
+inline Erreur erreur(std::string texte) { return Erreur{std::move(texte)}; }
+
+// Stands for "nothing" in an answer; written as JSON null.
+struct Rien {};
+
+template <class T>
+class Resultat {
+public:
+    Resultat(T valeur) : etat_(std::in_place_index<0>, std::move(valeur)) {}
+    Resultat(Erreur e) : etat_(std::in_place_index<1>, std::move(e)) {}
+
+    bool ok() const { return etat_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+
+    T& valeur() & { return std::get<0>(etat_); }
+    const T& valeur() const& { return std::get<0>(etat_); }
+    T&& valeur() && { return std::get<0>(std::move(etat_)); }
+    T& operator*() & { return valeur(); }
+    const T& operator*() const& { return valeur(); }
+    T* operator->() { return &valeur(); }
+    const T* operator->() const { return &valeur(); }
+
+    const std::string& texte_erreur() const { return std::get<1>(etat_).texte; }
+    Erreur erreur() const { return std::get<1>(etat_); }
+
+private:
+    std::variant<T, Erreur> etat_;
+};
+
+using ResultatRien = Resultat<Rien>;
+
+}  // namespace velquin

@@ -1,0 +1,27 @@
+#include "pont/runtime.hpp"
+
+#include <algorithm>
+#include <thread>
+
+namespace velquin {
+
+namespace {
+constexpr std::size_t kBloquants = 32;
+
+std::size_t taches_par_defaut() { return std::max<std::size_t>(4, std::thread::hardware_concurrency()); }
+}  // namespace
+
+Runtime::Runtime() : Runtime(taches_par_defaut(), kBloquants) {}
+
+Runtime::Runtime(std::size_t taches, std::size_t bloquants) : taches_(taches), bloquants_(bloquants) {}
+
+Runtime::~Runtime() {
+    taches_.join();
+    bloquants_.join();
+}
+
+void Runtime::lancer(std::function<void()> tache) { asio::post(taches_, std::move(tache)); }
+
+void Runtime::attendre() { taches_.wait(); }
+
+}  // namespace velquin

@@ -1,0 +1,84 @@
+#include "texte/utf8.hpp"
+
+namespace velquin {
+
+namespace {
+
+// Length of the valid sequence starting at s[i], or 0 when it is invalid.
+std::size_t sequence(std::string_view s, std::size_t i) {
+    auto o = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = o(i);
+    if (c < 0x80) return 1;
+    std::size_t n;
+    unsigned char min2 = 0x80, max2 = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) min2 = 0xA0;
+        if (c == 0xED) max2 = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) min2 = 0x90;
+        if (c == 0xF4) max2 = 0x8F;
+    } else return 0;
+    if (i + 1 >= s.size() || o(i + 1) < min2 || o(i + 1) > max2) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (i + k >= s.size() || (o(i + k) & 0xC0) != 0x80) return 0;
+    return n;
+}
+
+// Length of the maximal invalid prefix to replace with one U+FFFD.
+std::size_t prefixe_invalide(std::string_view s, std::size_t i) {
+    std::size_t k = i + 1;
+    auto o = [&](std::size_t j) { return static_cast<unsigned char>(s[j]); };
+    unsigned char c = o(i);
+    std::size_t attendu = (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 1;
+    while (k < s.size() && k < i + attendu && (o(k) & 0xC0) == 0x80) {
+        // A second byte outside the lead byte's range ends the prefix.
+        if (k == i + 1) {
+            if ((c == 0xE0 && o(k) < 0xA0) || (c == 0xED && o(k) > 0x9F) || (c == 0xF0 && o(k) < 0x90) ||
+                (c == 0xF4 && o(k) > 0x8F))
+                break;
+        }
+        ++k;
+    }
+    return k - i;
+}
+
+}  // namespace
+
+bool utf8_valide(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = sequence(s, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string utf8_remplacer(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t n = sequence(s, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            i += prefixe_invalide(s, i);
+        } else {
+            out.append(s.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+std::string_view premiers_points_code(std::string_view s, std::size_t n) {
+    std::size_t i = 0;
+    for (std::size_t compte = 0; i < s.size() && compte < n; ++compte) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    }
+    return s.substr(0, i);
+}
+
+}  // namespace velquin

@@ -1,0 +1,265 @@
+// The command bridge: argument pulling, answers and dispatch.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "pont/entetes.hpp"
+#include "support.hpp"
+
+namespace velquin {
+namespace {
+
+using test::Pont;
+
+// Runs one operation as the bridge would, with the given payload.
+Reponse executer(const Operation& op, std::string_view commande, Charge charge) {
+    test::ApplicationTest app;
+    Etat etat;
+    Requete requete{std::move(charge), {}};
+    Contexte ctx{app, etat, requete};
+    return op(ctx, commande);
+}
+
+Reponse executer_json(const Operation& op, std::string_view commande, const std::string& json) {
+    return executer(op, commande, Json::parse(json));
+}
+
+struct CasArgument {
+    const char* payload;
+    bool succes;
+    const char* attendu;
+};
+
+TEST(Arguments, TypesEtTextesDuLecteur) {
+    // mail_lire-like: two texts then a u32.
+    auto op = operation([](std::string e, std::string d, std::uint32_t uid) {
+        return Resultat<std::string>(e + "/" + d + "/" + std::to_string(uid));
+    }, texte("entreprise"), texte("dossier"), u32("uid"));
+
+    const CasArgument cas[] = {
+        {R"({"entreprise":"a","dossier":"b","uid":4294967295})", true, R"("a/b/4294967295")"},
+        {R"({"uid":7,"dossier":"b","entreprise":"a","extra":[1,2]})", true, R"("a/b/7")"},
+        {R"({"entreprise":"a","dossier":"b","uid":-1})", false,
+         "invalid args `uid` for command `mail_lire`: invalid value: integer `-1`, expected u32"},
+        {R"({"entreprise":"a","dossier":"b","uid":4294967296})", false,
+         "invalid args `uid` for command `mail_lire`: invalid value: integer `4294967296`, expected u32"},
+        {R"({"entreprise":"a","dossier":"b","uid":1.5})", false,
+         "invalid args `uid` for command `mail_lire`: invalid type: floating point `1.5`, expected u32"},
+        {R"({"entreprise":"a","dossier":"b","uid":2.0})", false,
+         "invalid args `uid` for command `mail_lire`: invalid type: floating point `2.0`, expected u32"},
+        {R"({"entreprise":"a","dossier":"b","uid":"12"})", false,
+         "invalid args `uid` for command `mail_lire`: invalid type: string \"12\", expected u32"},
+        {R"({"entreprise":"a","dossier":"b","uid":true})", false,
+         "invalid args `uid` for command `mail_lire`: invalid type: boolean `true`, expected u32"},
+        {R"({"entreprise":null,"dossier":"b","uid":1})", false,
+         "invalid args `entreprise` for command `mail_lire`: invalid type: null, expected a string"},
+        {R"({"entreprise":{"x":1},"dossier":"b","uid":1})", false,
+         "invalid args `entreprise` for command `mail_lire`: invalid type: map, expected a string"},
+        {R"({"entreprise":["x"],"dossier":"b","uid":1})", false,
+         "invalid args `entreprise` for command `mail_lire`: invalid type: sequence, expected a string"},
+        {R"({"entreprise":"a","dossier":"b"})", false,
+         "invalid args `uid` for command `mail_lire`: command mail_lire missing required key uid"},
+        // The first argument in table order fails first.
+        {R"({})", false,
+         "invalid args `entreprise` for command `mail_lire`: command mail_lire missing required key entreprise"},
+        {R"({"dossier":7})", false,
+         "invalid args `entreprise` for command `mail_lire`: command mail_lire missing required key entreprise"},
+        // A payload that is not an object has no keys.
+        {R"([1,2])", false,
+         "invalid args `entreprise` for command `mail_lire`: command mail_lire missing required key entreprise"},
+        {R"("texte")", false,
+         "invalid args `entreprise` for command `mail_lire`: command mail_lire missing required key entreprise"},
+        {R"({"entreprise":"a\"b\\c\nd","dossier":"b","uid":"x"})", false,
+         "invalid args `uid` for command `mail_lire`: invalid type: string \"x\", expected u32"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.payload);
+        auto r = executer_json(op, "mail_lire", c.payload);
+        EXPECT_EQ(r.succes, c.succes);
+        EXPECT_EQ(r.corps, c.attendu);
+    }
+}
+
+TEST(Arguments, AutresTypes) {
+    auto op = operation(
+        [](std::optional<std::string> r, std::optional<std::uint32_t> d, std::uint64_t u, std::size_t t, bool b,
+           std::vector<std::string> l) {
+            JsonOrdonne j = JsonOrdonne::array();
+            j.push_back(r ? JsonOrdonne(*r) : JsonOrdonne(nullptr));
+            j.push_back(d ? JsonOrdonne(*d) : JsonOrdonne(nullptr));
+            j.push_back(u);
+            j.push_back(t);
+            j.push_back(b);
+            j.push_back(l);
+            return Resultat<JsonOrdonne>(j);
+        },
+        texte_optionnel("recherche"), u32_optionnel("depuisUid"), u64("depuis"), taille("index"), booleen("lu"),
+        liste_textes("chemins"));
+
+    const CasArgument cas[] = {
+        {R"({"depuis":18446744073709551615,"index":0,"lu":false,"chemins":[]})", true,
+         R"([null,null,18446744073709551615,0,false,[]])"},
+        {R"({"recherche":null,"depuisUid":null,"depuis":1,"index":2,"lu":true,"chemins":["a","é"]})", true,
+         R"([null,null,1,2,true,["a","é"]])"},
+        {R"({"recherche":"x","depuisUid":5,"depuis":1,"index":2,"lu":true,"chemins":[]})", true,
+         R"(["x",5,1,2,true,[]])"},
+        {R"({"recherche":3,"depuis":1,"index":2,"lu":true,"chemins":[]})", false,
+         "invalid args `recherche` for command `t`: invalid type: integer `3`, expected a string"},
+        {R"({"depuisUid":-2,"depuis":1,"index":2,"lu":true,"chemins":[]})", false,
+         "invalid args `depuisUid` for command `t`: invalid value: integer `-2`, expected u32"},
+        {R"({"depuis":-1,"index":2,"lu":true,"chemins":[]})", false,
+         "invalid args `depuis` for command `t`: invalid value: integer `-1`, expected u64"},
+        {R"({"depuis":1,"index":-1,"lu":true,"chemins":[]})", false,
+         "invalid args `index` for command `t`: invalid value: integer `-1`, expected usize"},
+        {R"({"depuis":1,"index":1,"lu":1,"chemins":[]})", false,
+         "invalid args `lu` for command `t`: invalid type: integer `1`, expected a boolean"},
+        {R"({"depuis":1,"index":1,"lu":true,"chemins":"a"})", false,
+         "invalid args `chemins` for command `t`: invalid type: string \"a\", expected a sequence"},
+        {R"({"depuis":1,"index":1,"lu":true,"chemins":["a",2]})", false,
+         "invalid args `chemins` for command `t`: invalid type: integer `2`, expected a string"},
+        {R"({"depuis":1,"index":1,"lu":true,"chemins":null})", false,
+         "invalid args `chemins` for command `t`: invalid type: null, expected a sequence"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.payload);
+        auto r = executer_json(op, "t", c.payload);
+        EXPECT_EQ(r.succes, c.succes);
+        EXPECT_EQ(r.corps, c.attendu);
+    }
+}
+
+TEST(Arguments, CorpsBrutRefuseMemeOptionnel) {
+    bool appele = false;
+    auto op = operation([&](std::optional<std::string>) { appele = true; return Resultat<Rien>(Rien{}); },
+                        texte_optionnel("marque"));
+    auto r = executer(op, "dossier", Octets{1, 2, 3});
+    EXPECT_FALSE(r.succes);
+    EXPECT_EQ(r.corps,
+              "invalid args `marque` for command `dossier`: command dossier expected a value for key marque but "
+              "the IPC call used a bytes payload");
+    EXPECT_FALSE(appele);
+}
+
+struct Personne {
+    std::string nom;
+    std::optional<std::uint32_t> age;
+};
+
+Resultat<Personne> lire_personne(const Json& v) {
+    auto c = lecture::Champs::de(v, "Personne");
+    if (!c) return c.erreur();
+    auto nom = c->requis("nom", &lecture::texte);
+    if (!nom) return nom.erreur();
+    auto age = c->optionnel("age", &lecture::u32);
+    if (!age) return age.erreur();
+    return Personne{*nom, *age};
+}
+
+TEST(Arguments, Records) {
+    auto op = operation([](Personne p) { return Resultat<std::string>(p.nom + (p.age ? "+" : "-")); },
+                        record<Personne, &lire_personne>("personne"));
+    const CasArgument cas[] = {
+        {R"({"personne":{"nom":"a","age":3}})", true, R"("a+")"},
+        {R"({"personne":{"nom":"a","age":null}})", true, R"("a-")"},
+        {R"({"personne":{"age":3}})", false, "invalid args `personne` for command `t`: missing field `nom`"},
+        {R"({"personne":"x"})", false,
+         "invalid args `personne` for command `t`: invalid type: string \"x\", expected struct Personne"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.payload);
+        auto r = executer_json(op, "t", c.payload);
+        EXPECT_EQ(r.succes, c.succes);
+        EXPECT_EQ(r.corps, c.attendu);
+    }
+}
+
+TEST(Reponses, RecordsDansLOrdreDesChampsEtNullPourLeVide) {
+    auto op = operation([] {
+        JsonOrdonne j;
+        j["zeta"] = "é";
+        j["alpha"] = nullptr;
+        j["milieu"] = 3;
+        return Resultat<JsonOrdonne>(j);
+    });
+    EXPECT_EQ(executer_json(op, "t", "{}").corps, R"({"zeta":"é","alpha":null,"milieu":3})");
+    auto invalide = operation([] { return Resultat<std::string>(std::string("a\xff" "b")); });
+    EXPECT_EQ(executer_json(invalide, "t", "{}").corps, "\"a\xEF\xBF\xBD" "b\"");
+}
+
+TEST(Entetes, EnteteRequise) {
+    Entetes e{{"Marque", "plm"}, {"nom", "caf\xC3\xA9.png"}, {"vide", ""}, {"tab", "a\tb"}, {"ctl", "a\x01"}};
+    EXPECT_EQ(*entete_requise(e, "marque"), "plm");
+    EXPECT_EQ(entete_requise(e, "nom").texte_erreur(), "nom manquant");
+    EXPECT_EQ(entete_requise(e, "absent").texte_erreur(), "absent manquant");
+    EXPECT_EQ(*entete_requise(e, "vide"), "");
+    EXPECT_EQ(*entete_requise(e, "TAB"), "a\tb");
+    EXPECT_EQ(entete_requise(e, "ctl").texte_erreur(), "ctl manquant");
+    EXPECT_EQ(corps_brut(Requete{Json::object(), {}}).texte_erreur(), "Fichier vide");
+}
+
+TEST(Dispatch, NomsInconnusEtCasse) {
+    Pont pont;
+    for (const char* nom : {"Maintenant", "MAINTENANT", "", "maintenant ", "inconnu_tres_long_nom_de_commande"}) {
+        auto r = pont.appeler(nom);
+        EXPECT_FALSE(r.succes);
+        EXPECT_EQ(r.corps, std::string("Command ") + nom + " not found");
+    }
+    // The next call is served normally.
+    EXPECT_TRUE(pont.appeler("maintenant").succes);
+}
+
+TEST(Dispatch, SansArgumentsAccepteToutPayload) {
+    Pont pont;
+    EXPECT_TRUE(pont.appeler("maintenant", Json(nullptr)).succes);
+    EXPECT_TRUE(pont.appeler("maintenant", Json::array({1})).succes);
+    EXPECT_TRUE(pont.appeler_brut("maintenant", {1, 2}).succes);
+}
+
+TEST(Dispatch, SyncSurLeFilAppelantAsyncSurLeRuntime) {
+    test::ApplicationTest app;
+    auto etat = std::make_shared<Etat>();
+    Runtime runtime(4, 2);
+    Services services{etat, &runtime};
+
+    std::thread::id fil_sync;
+    Appel sync{"maintenant", Requete{Json::object(), {}}, std::make_shared<test::ApplicationTest>(),
+               [&](Reponse) { fil_sync = std::this_thread::get_id(); }};
+    ASSERT_TRUE(gestionnaire_commandes(std::move(sync), services));
+    EXPECT_EQ(fil_sync, std::this_thread::get_id());
+
+    Appel inconnu{"nope", Requete{Json::object(), {}}, std::make_shared<test::ApplicationTest>(),
+                  [](Reponse) { FAIL() << "unknown command answered by the handler"; }};
+    EXPECT_FALSE(gestionnaire_commandes(std::move(inconnu), services));
+}
+
+TEST(Runtime, TachesEnParalleleEtPoolBloquantSepare) {
+    Runtime runtime(2, 8);
+    // Eight blocking waits at once do not starve the task pool.
+    std::atomic<int> en_cours{0}, max_vu{0};
+    std::vector<std::future<int>> resultats;
+    for (int i = 0; i < 8; ++i) {
+        auto p = std::make_shared<std::promise<int>>();
+        resultats.push_back(p->get_future());
+        std::thread([&, p, i] {
+            p->set_value(runtime.attendre_bloquant([&, i] {
+                int n = ++en_cours;
+                int m = max_vu.load();
+                while (n > m && !max_vu.compare_exchange_weak(m, n)) {}
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                --en_cours;
+                return i;
+            }));
+        }).detach();
+    }
+    std::promise<void> rapide;
+    runtime.lancer([&] { rapide.set_value(); });
+    EXPECT_EQ(rapide.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(resultats[i].get(), i);
+    EXPECT_GT(max_vu.load(), 1);
+}
+
+}  // namespace
+}  // namespace velquin
