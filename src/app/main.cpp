@@ -1,8 +1,5 @@
 // Program entry.
 
-#include <cstdio>
+#include "app/demarrer.hpp"
 
-int main() {
-    std::puts("Velquin");
-    return 0;
-}
+int main(int argc, char** argv) { velquin::demarrer(argc, argv); }

@@ -1,0 +1,96 @@
+#include "app/demarrer.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "etat.hpp"
+#include "plateforme/base/configuration.hpp"
+#include "plateforme/bureau/constructeur.hpp"
+#include "pont/gestionnaire.hpp"
+#include "pont/runtime.hpp"
+#include "systeme/erreur_systeme.hpp"
+
+namespace velquin {
+
+namespace {
+
+[[noreturn]] void terminer(int statut) {
+    std::fflush(nullptr);
+    std::_Exit(statut);
+}
+
+[[noreturn]] void echouer(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    terminer(101);
+}
+
+struct ResultatConfiguration {
+    std::optional<plateforme::Configuration> configuration;
+};
+
+void* construire_configuration(void* p) {
+    auto* r = static_cast<ResultatConfiguration*>(p);
+    try {
+        r->configuration = plateforme::configuration_application();
+    } catch (...) {
+    }
+    return nullptr;
+}
+
+// Built on a thread of its own with an 8 MiB stack; the caller waits.
+plateforme::Configuration configuration_sur_fil() {
+    pthread_attr_t attributs;
+    pthread_attr_init(&attributs);
+    int rc = pthread_attr_setstacksize(&attributs, PILE_CONTEXTE);
+    ResultatConfiguration resultat;
+    pthread_t fil;
+    if (rc == 0) rc = pthread_create(&fil, &attributs, construire_configuration, &resultat);
+    pthread_attr_destroy(&attributs);
+    if (rc != 0) echouer("unable to create thread with 8MiB stack: " + texte_erreur_systeme(rc));
+    if (pthread_join(fil, nullptr) != 0 || !resultat.configuration)
+        echouer("failed to create the application configuration on its thread");
+    return std::move(*resultat.configuration);
+}
+
+}  // namespace
+
+void demarrer(int argc, char** argv) {
+    std::vector<std::string> arguments(argv, argv + argc);
+    bool automatisation = false;
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        if (arguments[i] == "--automation") automatisation = true;
+
+    // 1-2. The builder and its plugins, in order.
+    bureau::Constructeur constructeur;
+    constructeur.greffon(bureau::greffon_processus())
+        .greffon(bureau::greffon_mise_a_jour())
+        .greffon(bureau::greffon_notification())
+        .greffon(bureau::greffon_dialogue())
+        .greffon(bureau::greffon_ouvreur());
+
+    // 3. The shared state, once.
+    constructeur.gerer(std::make_shared<Etat>());
+
+    // 4. The one command handler; async commands run on the runtime, which
+    // lives as long as the process.
+    static Runtime* runtime = new Runtime();
+    constructeur.runtime(runtime).gestionnaire(&gestionnaire_commandes);
+
+    // 5. The configuration, on its own thread.
+    plateforme::Configuration configuration = configuration_sur_fil();
+
+    // 6. The application with its window.
+    auto application = constructeur.construire(std::move(configuration), std::move(arguments), automatisation);
+    if (!application) echouer("Velquin n'a pas pu démarrer: " + application.texte_erreur());
+
+    // 7. The event loop; nothing of ours runs after it.
+    terminer((*application)->executer());
+}
+
+}  // namespace velquin

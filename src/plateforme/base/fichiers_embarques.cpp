@@ -1,0 +1,102 @@
+#include "plateforme/base/fichiers_embarques.hpp"
+
+#include <brotli/decode.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace velquin::plateforme {
+
+namespace {
+
+int chiffre_hexa(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+const FichierEmbarque* trouver(std::span<const FichierEmbarque> table, std::string_view chemin) {
+    auto it = std::lower_bound(table.begin(), table.end(), chemin,
+                               [](const FichierEmbarque& f, std::string_view c) { return f.chemin < c; });
+    return it != table.end() && it->chemin == chemin ? &*it : nullptr;
+}
+
+}  // namespace
+
+std::string decoder_pourcents(std::string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            int h = chiffre_hexa(s[i + 1]), l = chiffre_hexa(s[i + 2]);
+            if (h >= 0 && l >= 0) {
+                r.push_back(static_cast<char>(h * 16 + l));
+                i += 2;
+                continue;
+            }
+        }
+        r.push_back(s[i]);
+    }
+    return r;
+}
+
+const FichierEmbarque* chercher_fichier(std::span<const FichierEmbarque> table, std::string_view chemin_demande) {
+    std::string_view brut = chemin_demande;
+    if (!brut.empty() && brut.back() == '/') brut.remove_suffix(1);
+    std::string chemin = decoder_pourcents(brut);
+    if (chemin.empty()) return trouver(table, "/index.html");
+    if (chemin.front() != '/') chemin.insert(chemin.begin(), '/');
+    for (const auto& essai : {chemin, chemin + ".html", chemin + "/index.html"})
+        if (const auto* f = trouver(table, essai)) return f;
+    return trouver(table, "/index.html");
+}
+
+std::string_view type_contenu(std::string_view chemin) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 22> types{{
+        {".html", "text/html"},
+        {".htm", "text/html"},
+        {".js", "text/javascript"},
+        {".mjs", "text/javascript"},
+        {".css", "text/css"},
+        {".json", "application/json"},
+        {".map", "application/json"},
+        {".svg", "image/svg+xml"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".webp", "image/webp"},
+        {".ico", "image/vnd.microsoft.icon"},
+        {".woff2", "font/woff2"},
+        {".woff", "font/woff"},
+        {".ttf", "font/ttf"},
+        {".otf", "font/otf"},
+        {".txt", "text/plain"},
+        {".wasm", "application/wasm"},
+        {".mp4", "video/mp4"},
+        {".webm", "video/webm"},
+    }};
+    auto point = chemin.rfind('.');
+    auto barre = chemin.rfind('/');
+    if (point != std::string_view::npos && (barre == std::string_view::npos || point > barre)) {
+        std::string ext(chemin.substr(point));
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        for (const auto& [e, t] : types)
+            if (e == ext) return t;
+    }
+    return "application/octet-stream";
+}
+
+std::optional<std::vector<std::uint8_t>> decompresser(const FichierEmbarque& f) {
+    std::vector<std::uint8_t> sortie(f.taille);
+    std::size_t taille = f.taille;
+    if (f.taille == 0) return sortie;
+    if (BrotliDecoderDecompress(f.taille_compressee, f.compresse, &taille, sortie.data()) != BROTLI_DECODER_RESULT_SUCCESS ||
+        taille != f.taille)
+        return std::nullopt;
+    return sortie;
+}
+
+}  // namespace velquin::plateforme

@@ -1,0 +1,72 @@
+#pragma once
+// The permission grants of the window and their matching: which plugin
+// calls the page may make, which URLs it may open, which paths.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pont/resultat.hpp"
+
+namespace velquin::plateforme {
+
+// "scheme:*" (any address of a scheme) or "scheme://host/path" where the
+// host is "*", "*.domain" (any subdomain) or an exact host, and the path
+// may end with "*".
+struct MotifUrl {
+    std::string schema;
+    std::optional<std::string> hote;  // none for "scheme:*"
+    std::string chemin;               // "/*" for any path
+
+    static std::optional<MotifUrl> lire(std::string_view motif);
+    bool accepte(std::string_view url) const;
+};
+
+// The parts of an absolute URL; nullopt when it is not one.
+struct UrlDecoupee {
+    std::string schema;  // lower case
+    std::optional<std::string> hote;  // lower case, without user or port
+    std::string chemin;  // "/" when empty
+};
+std::optional<UrlDecoupee> decouper_url(std::string_view url);
+
+// A grant: the permission identifiers given to one window's local content,
+// with the URL and path lists of the scoped ones.
+struct Autorisation {
+    std::string fenetre;
+    bool contenu_local_seulement = true;
+    std::vector<std::string> permissions;
+    std::vector<std::string> urls_ouvrables;    // opener:allow-open-url
+    std::vector<std::string> chemins_ouvrables; // opener:allow-open-path
+};
+
+// The permission a plugin call needs ("plugin:dialog|open" -> "dialog:default");
+// nullopt for a call no permission grants.
+std::optional<std::string> permission_requise(std::string_view commande);
+
+// Whether the grants allow `commande` from window `fenetre` showing local content.
+bool appel_permis(const std::vector<Autorisation>& grants, std::string_view fenetre, bool contenu_local,
+                  std::string_view commande);
+
+// Whether opener may open this URL: the default list, then allow-open-url.
+bool url_ouvrable(const std::vector<Autorisation>& grants, std::string_view fenetre, std::string_view url);
+
+// Replaces "$HOME" and "$DOCUMENT" at the start of a path pattern.
+std::filesystem::path resoudre_motif_chemin(std::string_view motif);
+
+// Whether `chemin`, with its links and ".." resolved, lies in the folder a
+// pattern "<folder>/**" names (the folder itself included).
+bool chemin_dans_motifs(const std::filesystem::path& chemin, const std::vector<std::string>& motifs);
+
+// The file a local-file request names (percent-escaped absolute path), with
+// its links and ".." resolved; refused unless it lies in the scope.
+Resultat<std::filesystem::path> resoudre_fichier_local(std::string_view chemin_requete,
+                                                      const std::vector<std::string>& portee);
+
+// Whether opener may open this path.
+bool chemin_ouvrable(const std::vector<Autorisation>& grants, std::string_view fenetre,
+                     const std::filesystem::path& chemin);
+
+}  // namespace velquin::plateforme

@@ -1,0 +1,157 @@
+#include "plateforme/bureau/bureau.hpp"
+
+#include <system_error>
+
+#include "pont/application_locale.hpp"
+#include "pont/commande.hpp"
+
+namespace velquin::bureau {
+
+std::vector<Greffon> greffons_coeur();
+
+void ApplicationBureau::emettre(std::string_view evenement, const JsonOrdonne& charge) {
+    file_.pousser(std::string(evenement), json_compact(charge));
+}
+
+std::filesystem::path ApplicationBureau::dossier_donnees() const { return dossier_donnees_application(); }
+std::filesystem::path ApplicationBureau::dossier_ressources() const { return dossier_ressources_application(); }
+
+Bureau::Bureau(plateforme::Configuration configuration, std::vector<Greffon> greffons, Services services,
+               Gestionnaire gestionnaire, std::vector<std::string> arguments, bool automatisation)
+    : configuration_(std::move(configuration)),
+      greffons_(greffons_coeur()),
+      services_(std::move(services)),
+      gestionnaire_(std::move(gestionnaire)),
+      arguments_(std::move(arguments)),
+      automatisation_(automatisation),
+      evenements_([this](const std::deque<plateforme::Evenement>& lot) {
+          std::string script = plateforme::script_distribution(lot);
+          for (const auto& f : fenetres_)
+              webkit_web_view_evaluate_javascript(f->vue, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                                  nullptr, nullptr, nullptr, nullptr);
+      }),
+      application_(std::make_shared<ApplicationBureau>(evenements_)) {
+    for (auto& g : greffons) greffons_.push_back(std::move(g));
+    std::error_code ec;
+    programme_ = std::filesystem::read_symlink("/proc/self/exe", ec);
+}
+
+Bureau::~Bureau() = default;
+
+void Bureau::emettre(std::string nom, std::string charge_json) { evenements_.pousser(std::move(nom), std::move(charge_json)); }
+
+Fenetre* Bureau::fenetre_de(WebKitWebView* vue) {
+    for (auto& f : fenetres_)
+        if (f->vue == vue) return f.get();
+    return nullptr;
+}
+
+const OperationGreffon* Bureau::operation_greffon(std::string_view commande) const {
+    for (const auto& g : greffons_)
+        if (auto it = g.operations.find(commande); it != g.operations.end()) return &it->second;
+    return nullptr;
+}
+
+Resultat<Rien> Bureau::construire() {
+    GError* err = nullptr;
+    if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &err)) {
+        std::string texte = err != nullptr ? err->message : "cannot open display";
+        if (err != nullptr) g_error_free(err);
+        return erreur(texte);
+    }
+    auto donnees = dossier_donnees_application() / "webkit";
+    auto cache = dossier_donnees_application() / "webkit-cache";
+    WebKitWebsiteDataManager* gestion = webkit_website_data_manager_new(
+        "base-data-directory", donnees.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    contexte_ = webkit_web_context_new_with_website_data_manager(gestion);
+    g_object_unref(gestion);
+    webkit_web_context_set_cache_model(contexte_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+    WebKitSecurityManager* securite = webkit_web_context_get_security_manager(contexte_);
+    for (const char* schema : {"velquin", "asset"}) {
+        webkit_security_manager_register_uri_scheme_as_secure(securite, schema);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(securite, schema);
+    }
+    enregistrer_schema_application(*this);
+    enregistrer_schema_fichiers(*this);
+    for (auto& g : greffons_)
+        if (g.initialiser) g.initialiser(*this);
+    if (automatisation_) brancher_automatisation(*this);
+    creer_fenetre();
+    return Rien{};
+}
+
+Fenetre& Bureau::creer_fenetre() {
+    const auto& cf = configuration_.fenetre;
+    auto f = std::make_unique<Fenetre>();
+    f->libelle = cf.libelle;
+
+    WebKitUserContentManager* contenu = webkit_user_content_manager_new();
+    auto script = script_page();
+    std::string source(script);
+    WebKitUserScript* us = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(contenu, us);
+    webkit_user_script_unref(us);
+
+    WebKitSettings* reglages = webkit_settings_new();
+#ifndef NDEBUG
+    webkit_settings_set_enable_developer_extras(reglages, TRUE);
+#endif
+    webkit_settings_set_enable_back_forward_navigation_gestures(reglages, FALSE);
+    f->vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte_, "user-content-manager",
+                                          contenu, "settings", reglages, "is-controlled-by-automation",
+                                          automatisation_ ? TRUE : FALSE, nullptr));
+    g_object_unref(contenu);
+    g_object_unref(reglages);
+    GdkRGBA fond{cf.fond.rouge / 255.0, cf.fond.vert / 255.0, cf.fond.bleu / 255.0, cf.fond.alpha / 255.0};
+    webkit_web_view_set_background_color(f->vue, &fond);
+
+    f->fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* w = GTK_WINDOW(f->fenetre);
+    gtk_window_set_title(w, cf.titre.c_str());
+    gtk_window_set_default_size(w, cf.largeur, cf.hauteur);
+    GdkGeometry geo{};
+    geo.min_width = cf.largeur_min;
+    geo.min_height = cf.hauteur_min;
+    gtk_window_set_geometry_hints(w, nullptr, &geo, GDK_HINT_MIN_SIZE);
+    gtk_window_set_resizable(w, cf.redimensionnable);
+    gtk_window_set_decorated(w, cf.decoree);
+    gtk_window_set_position(w, cf.centree ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
+    gtk_window_set_wmclass(w, configuration_.identifiant.c_str(), configuration_.nom_produit.c_str());
+
+    GtkCssProvider* css = gtk_css_provider_new();
+    char regle[96];
+    std::snprintf(regle, sizeof regle, "window { background-color: #%02X%02X%02X; }", cf.fond.rouge, cf.fond.vert,
+                  cf.fond.bleu);
+    gtk_css_provider_load_from_data(css, regle, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(f->fenetre), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+
+    gtk_container_add(GTK_CONTAINER(f->fenetre), GTK_WIDGET(f->vue));
+    g_signal_connect(f->fenetre, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+
+    Fenetre& ref = *f;
+    fenetres_.push_back(std::move(f));
+    for (auto& g : greffons_)
+        if (g.preparer_fenetre) g.preparer_fenetre(*this, ref);
+    if (cf.glisser_deposer) brancher_glisser_deposer(*this, ref);
+
+    std::string adresse = std::string(kOrigine) + "/";
+    if (cf.contenu != "index.html") adresse += cf.contenu;
+    webkit_web_view_load_uri(ref.vue, adresse.c_str());
+    if (cf.visible) gtk_widget_show_all(ref.fenetre);
+    if (cf.focalisee) {
+        gtk_window_present(w);
+        gtk_widget_grab_focus(GTK_WIDGET(ref.vue));
+    }
+    return ref;
+}
+
+int Bureau::executer() {
+    gtk_main();
+    return 0;
+}
+
+}  // namespace velquin::bureau

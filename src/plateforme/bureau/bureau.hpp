@@ -1,0 +1,125 @@
+#pragma once
+// The running desktop application: configuration, command services, the
+// window with its web view, plugins, and the event queue to the pages.
+// Every member is touched on the main thread, except `emettre`.
+
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plateforme/base/configuration.hpp"
+#include "plateforme/base/evenements.hpp"
+#include "pont/appel.hpp"
+#include "pont/gestionnaire.hpp"
+
+namespace velquin::bureau {
+
+class Bureau;
+
+struct Fenetre {
+    std::string libelle;
+    GtkWidget* fenetre = nullptr;
+    WebKitWebView* vue = nullptr;
+};
+
+// One plugin call as the IPC hands it over, on the main thread.
+struct AppelGreffon {
+    Bureau& bureau;
+    Fenetre& fenetre;
+    const Json& arguments;
+    Repondeur repondre;  // callable from any thread
+};
+using OperationGreffon = std::function<void(AppelGreffon&)>;
+
+struct Greffon {
+    std::string nom;
+    std::map<std::string, OperationGreffon, std::less<>> operations;  // "plugin:nom|op" -> operation
+    std::function<void(Bureau&)> initialiser;  // after the web context exists
+    std::function<void(Bureau&, Fenetre&)> preparer_fenetre;
+};
+
+using Gestionnaire = std::function<bool(Appel, const Services&)>;
+
+// The application as commands see it.
+class ApplicationBureau : public Application {
+public:
+    explicit ApplicationBureau(plateforme::FileEvenements& file) : file_(file) {}
+    void emettre(std::string_view evenement, const JsonOrdonne& charge) override;
+    std::filesystem::path dossier_donnees() const override;
+    std::filesystem::path dossier_ressources() const override;
+
+private:
+    plateforme::FileEvenements& file_;
+};
+
+class Bureau {
+public:
+    Bureau(plateforme::Configuration configuration, std::vector<Greffon> greffons, Services services,
+           Gestionnaire gestionnaire, std::vector<std::string> arguments, bool automatisation);
+    ~Bureau();
+
+    // Creates the web context, the schemes and the configured window.
+    // Fails with a description when the display cannot be opened.
+    Resultat<Rien> construire();
+
+    // Runs the event loop until the program is quit; the exit status.
+    int executer();
+
+    // Sends an event to every window, from any thread.
+    void emettre(std::string nom, std::string charge_json);
+
+    Fenetre* fenetre_de(WebKitWebView* vue);
+    Fenetre* fenetre_principale() { return fenetres_.empty() ? nullptr : fenetres_.front().get(); }
+
+    const plateforme::Configuration& configuration() const { return configuration_; }
+    const Services& services() const { return services_; }
+    const Gestionnaire& gestionnaire() const { return gestionnaire_; }
+    std::shared_ptr<ApplicationBureau> application() const { return application_; }
+    const OperationGreffon* operation_greffon(std::string_view commande) const;
+    WebKitWebContext* contexte_web() const { return contexte_; }
+    const std::filesystem::path& programme() const { return programme_; }
+    const std::vector<std::string>& arguments() const { return arguments_; }
+    bool automatisation() const { return automatisation_; }
+
+    // Shared by plugins that keep something between calls.
+    std::map<std::string, std::shared_ptr<void>> etats_greffons;
+
+private:
+    Fenetre& creer_fenetre();
+
+    plateforme::Configuration configuration_;
+    std::vector<Greffon> greffons_;
+    Services services_;
+    Gestionnaire gestionnaire_;
+    std::vector<std::string> arguments_;
+    bool automatisation_;
+    std::filesystem::path programme_;
+    plateforme::FileEvenements evenements_;
+    std::shared_ptr<ApplicationBureau> application_;
+    WebKitWebContext* contexte_ = nullptr;
+    std::vector<std::unique_ptr<Fenetre>> fenetres_;
+};
+
+// Schemes of the web context: the application's own (interface files and
+// calls) and the local-file one.
+void enregistrer_schema_application(Bureau& bureau);
+void enregistrer_schema_fichiers(Bureau& bureau);
+
+// Files dropped on the window reach the page as drag-and-drop events.
+void brancher_glisser_deposer(Bureau& bureau, Fenetre& fenetre);
+
+// WebDriver sessions: WebKit's automation on the main web view.
+void brancher_automatisation(Bureau& bureau);
+
+// The injected page script.
+std::string_view script_page();
+
+// The origin of the embedded content.
+inline constexpr std::string_view kOrigine = "velquin://localhost";
+
+}  // namespace velquin::bureau

@@ -1,0 +1,39 @@
+#pragma once
+// Gathers what the desktop application is built from: plugins in order,
+// the shared state, the command handler; then builds it.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "etat.hpp"
+#include "plateforme/bureau/bureau.hpp"
+
+namespace velquin::bureau {
+
+class Constructeur {
+public:
+    Constructeur& greffon(Greffon g);
+    // The state store: the one `Etat` every command receives.
+    Constructeur& gerer(std::shared_ptr<Etat> etat);
+    Constructeur& gestionnaire(Gestionnaire g);
+    Constructeur& runtime(Runtime* r);
+
+    Resultat<std::unique_ptr<Bureau>> construire(plateforme::Configuration configuration,
+                                                 std::vector<std::string> arguments, bool automatisation);
+
+private:
+    std::vector<Greffon> greffons_;
+    std::shared_ptr<Etat> etat_;
+    Gestionnaire gestionnaire_;
+    Runtime* runtime_ = nullptr;
+};
+
+// The five plugins.
+Greffon greffon_processus();
+Greffon greffon_mise_a_jour();
+Greffon greffon_notification();
+Greffon greffon_dialogue();
+Greffon greffon_ouvreur();
+
+}  // namespace velquin::bureau

@@ -1,0 +1,156 @@
+// The application's own scheme: the embedded interface files, and the
+// page's calls (POST /__ipc__/<command>) answered by the command handler
+// or a plugin once the window's grants allow them.
+
+#include <atomic>
+#include <memory>
+
+#include "plateforme/base/fichiers_embarques.hpp"
+#include "plateforme/base/fil_principal.hpp"
+#include "plateforme/base/permissions.hpp"
+#include "plateforme/bureau/bureau.hpp"
+#include "plateforme/bureau/reponse_schema.hpp"
+
+namespace velquin::bureau {
+
+namespace {
+
+constexpr std::string_view kPrefixeIpc = "/__ipc__/";
+
+void servir_fichier(Bureau& b, WebKitURISchemeRequest* req, std::string_view chemin) {
+    const auto* f = plateforme::chercher_fichier(b.configuration().fichiers, chemin);
+    if (f == nullptr) {
+        terminer_requete(req, 404, "text/plain", std::string("Introuvable"));
+        return;
+    }
+    auto octets = plateforme::decompresser(*f);
+    if (!octets) {
+        terminer_requete(req, 500, "text/plain", std::string("Fichier embarqué illisible"));
+        return;
+    }
+    terminer_requete(req, 200, plateforme::type_contenu(f->chemin), std::move(*octets));
+}
+
+Octets lire_corps(WebKitURISchemeRequest* req) {
+    Octets corps;
+    GInputStream* flux = webkit_uri_scheme_request_get_http_body(req);
+    if (flux == nullptr) return corps;
+    std::uint8_t tampon[65536];
+    for (;;) {
+        gssize n = g_input_stream_read(flux, tampon, sizeof tampon, nullptr, nullptr);
+        if (n <= 0) break;
+        corps.insert(corps.end(), tampon, tampon + n);
+    }
+    g_object_unref(flux);
+    return corps;
+}
+
+Entetes lire_entetes(WebKitURISchemeRequest* req) {
+    Entetes entetes;
+    SoupMessageHeaders* h = webkit_uri_scheme_request_get_http_headers(req);
+    if (h == nullptr) return entetes;
+    soup_message_headers_foreach(
+        h,
+        [](const char* nom, const char* valeur, gpointer p) {
+            static_cast<Entetes*>(p)->emplace_back(nom, valeur);
+        },
+        &entetes);
+    return entetes;
+}
+
+std::string entete(const Entetes& e, std::string_view nom) {
+    for (const auto& [n, v] : e)
+        if (g_ascii_strcasecmp(n.c_str(), std::string(nom).c_str()) == 0) return v;
+    return {};
+}
+
+// The page shows the embedded content and the call comes from its origin.
+bool contenu_local(WebKitWebView* vue, const Entetes& entetes) {
+    const char* uri = webkit_web_view_get_uri(vue);
+    std::string_view u = uri != nullptr ? uri : "";
+    std::string racine = std::string(kOrigine) + "/";
+    if (!(u == kOrigine || u.starts_with(racine))) return false;
+    std::string origine = entete(entetes, "Origin");
+    return origine.empty() || origine == kOrigine;
+}
+
+// Answers exactly once, on the main thread, whatever thread answers.
+Repondeur repondeur_pour(WebKitURISchemeRequest* req) {
+    g_object_ref(req);
+    auto fait = std::make_shared<std::atomic<bool>>(false);
+    return [req, fait](Reponse r) {
+        if (fait->exchange(true)) return;
+        plateforme::sur_fil_principal([req, r = std::move(r)]() mutable {
+            if (r.succes) terminer_requete(req, 200, "application/json", std::move(r.corps));
+            else terminer_requete(req, 400, "text/plain; charset=utf-8", std::move(r.corps));
+            g_object_unref(req);
+        });
+    };
+}
+
+void traiter_ipc(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_code) {
+    std::string methode = webkit_uri_scheme_request_get_http_method(req) ? webkit_uri_scheme_request_get_http_method(req) : "";
+    if (methode != "POST") {
+        terminer_requete(req, 405, "text/plain", std::string("Méthode refusée"));
+        return;
+    }
+    Entetes entetes = lire_entetes(req);
+    Fenetre* fenetre = b.fenetre_de(webkit_uri_scheme_request_get_web_view(req));
+    std::string commande = plateforme::decoder_pourcents(nom_code);
+    if (fenetre == nullptr || !contenu_local(fenetre->vue, entetes)) {
+        terminer_requete(req, 403, "text/plain; charset=utf-8",
+                         "Appel de " + commande + " refusé : origine non autorisée");
+        return;
+    }
+    Octets corps = lire_corps(req);
+    Repondeur repondre = repondeur_pour(req);
+
+    Charge charge;
+    if (entete(entetes, "Velquin-Charge") == "brute") {
+        charge = std::move(corps);
+    } else {
+        Json j = corps.empty() ? Json::object() : Json::parse(corps.begin(), corps.end(), nullptr, false);
+        if (j.is_discarded()) {
+            repondre(Reponse::echec("Corps JSON illisible"));
+            return;
+        }
+        charge = std::move(j);
+    }
+
+    if (commande.starts_with("plugin:")) {
+        // Refused before any program code runs.
+        if (!plateforme::appel_permis(b.configuration().autorisations, fenetre->libelle, true, commande)) {
+            repondre(Reponse::echec(commande + " not allowed on window " + fenetre->libelle));
+            return;
+        }
+        const OperationGreffon* op = b.operation_greffon(commande);
+        if (op == nullptr) {
+            repondre(Reponse::echec("Command " + commande + " not found"));
+            return;
+        }
+        static const Json vide = Json::object();
+        const Json& args = std::holds_alternative<Json>(charge) ? std::get<Json>(charge) : vide;
+        AppelGreffon appel{b, *fenetre, args.is_object() ? args : vide, repondre};
+        (*op)(appel);
+        return;
+    }
+
+    Appel appel{commande, Requete{std::move(charge), std::move(entetes)}, b.application(), repondre};
+    if (!b.gestionnaire()(std::move(appel), b.services())) repondre(Reponse::echec("Command " + commande + " not found"));
+}
+
+void requete(WebKitURISchemeRequest* req, gpointer donnees) {
+    Bureau& b = *static_cast<Bureau*>(donnees);
+    const char* p = webkit_uri_scheme_request_get_path(req);
+    std::string_view chemin = p != nullptr ? p : "";
+    if (chemin.starts_with(kPrefixeIpc)) traiter_ipc(b, req, chemin.substr(kPrefixeIpc.size()));
+    else servir_fichier(b, req, chemin);
+}
+
+}  // namespace
+
+void enregistrer_schema_application(Bureau& bureau) {
+    webkit_web_context_register_uri_scheme(bureau.contexte_web(), "velquin", requete, &bureau, nullptr);
+}
+
+}  // namespace velquin::bureau
