@@ -19,6 +19,7 @@ void terminer(WebKitURISchemeRequest* requete, int statut, std::string_view type
     SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(entetes, "Cache-Control", "no-store");
     soup_message_headers_append(entetes, "Content-Type", t.c_str());
+    soup_message_headers_append(entetes, "Access-Control-Allow-Origin", "velquin://localhost");
     webkit_uri_scheme_response_set_http_headers(rep, entetes);
     webkit_uri_scheme_request_finish_with_response(requete, rep);
     g_object_unref(rep);

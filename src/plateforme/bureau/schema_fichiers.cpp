@@ -47,6 +47,11 @@ void requete(WebKitURISchemeRequest* req, gpointer donnees) {
         std::string type(plateforme::type_contenu(fichier->string()));
         webkit_uri_scheme_response_set_content_type(rep, type.c_str());
         webkit_uri_scheme_response_set_status(rep, 200, nullptr);
+        // The embedded content may read these files with fetch as well.
+        SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_append(h, "Access-Control-Allow-Origin", std::string(kOrigine).c_str());
+        soup_message_headers_append(h, "Content-Type", type.c_str());
+        webkit_uri_scheme_response_set_http_headers(rep, h);
         webkit_uri_scheme_request_finish_with_response(req, rep);
         g_object_unref(rep);
         g_object_unref(flux);

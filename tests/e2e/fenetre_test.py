@@ -1,0 +1,209 @@
+"""End to end: the real program under Xvfb, driven through WebKitWebDriver.
+   python3 fenetre_test.py <path to build/velquin>"""
+
+import base64
+import http.server
+import os
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from webdriver import Session  # noqa: E402
+
+PROGRAMME = None
+
+APPELER = """
+window.velquin.invoke(arguments[0], arguments[1], arguments[2])
+  .then(v => done({ok: v}), e => done({err: e, type: typeof e}));
+"""
+
+APPELER_BRUT = """
+const octets = new Uint8Array(arguments[1]);
+window.velquin.invoke(arguments[0], octets, {headers: arguments[2]})
+  .then(v => done({ok: v}), e => done({err: e, type: typeof e}));
+"""
+
+LIRE = """
+fetch(arguments[0]).then(async r => done({statut: r.status, texte: await r.text(),
+                                          type: r.headers.get('Content-Type')}),
+                         e => done({echec: String(e)}));
+"""
+
+
+class PageDistante(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        corps = b"<!doctype html><title>Distante</title><p>ailleurs</p>"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(corps)))
+        self.end_headers()
+        self.wfile.write(corps)
+
+    def log_message(self, *args):
+        pass
+
+
+class Fenetre(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = Session(PROGRAMME)
+        cls.base = os.path.join(cls.s.home, "Documents", "Pelmora")
+        os.makedirs(cls.base)
+        # The entry page is up when it shows the version the bridge answered.
+        fin = time.time() + 60
+        while time.time() < fin and cls.s.script("return document.body && document.body.dataset.pret") != "1":
+            time.sleep(0.2)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.fermer()
+
+    def appeler(self, commande, args=None, options=None):
+        return self.s.script_async(APPELER, commande, {} if args is None else args, options or {})
+
+    def appeler_brut(self, commande, octets, entetes):
+        return self.s.script_async(APPELER_BRUT, commande, list(octets), entetes)
+
+    def lire(self, url):
+        return self.s.script_async(LIRE, url)
+
+    def test_page_d_entree_et_fenetre(self):
+        self.assertEqual(self.s.titre(), "Velquin")
+        self.assertEqual(self.s.url(), "velquin://localhost/")
+        self.assertEqual(self.s.script("return document.getElementById('etat').textContent"), "Version 0.31.0")
+        taille = self.appeler("plugin:window|inner_size")["ok"]
+        self.assertEqual((taille["width"], taille["height"]), (1320, 860))
+        self.assertEqual(self.appeler("plugin:window|title"), {"ok": "Velquin"})
+
+    def test_commande_sync(self):
+        r = self.appeler("maintenant")
+        self.assertIn("ok", r)
+        self.assertLessEqual(abs(r["ok"] - time.time()), 5)
+        # A command without arguments takes any payload.
+        self.assertIn("ok", self.appeler("maintenant", {"n'importe": [1, 2]}))
+
+    def test_erreurs_du_pont(self):
+        cas = [
+            ("lire_fichier", {}, "invalid args `chemin` for command `lire_fichier`: "
+                                 "command lire_fichier missing required key chemin"),
+            ("lire_fichier", {"chemin": None}, "invalid args `chemin` for command `lire_fichier`: "
+                                               "invalid type: null, expected a string"),
+            ("x", {}, "Command x not found"),
+            ("Maintenant", {}, "Command Maintenant not found"),
+        ]
+        for commande, args, attendu in cas:
+            with self.subTest(commande=commande, args=args):
+                self.assertEqual(self.appeler(commande, args), {"err": attendu, "type": "string"})
+        # The bridge goes on serving after failures.
+        self.assertIn("ok", self.appeler("maintenant"))
+
+    def test_ecrire_puis_lire_un_fichier(self):
+        chemin = os.path.join(self.s.home, "Documents", "export é.bin")
+        octets = bytes(range(256)) * 3
+        b64 = base64.b64encode(octets).decode()
+        self.assertEqual(self.appeler("ecrire_fichier", {"chemin": chemin, "base64": b64}), {"ok": None})
+        with open(chemin, "rb") as f:
+            self.assertEqual(f.read(), octets)
+        self.assertEqual(self.appeler("lire_fichier", {"chemin": chemin}), {"ok": b64})
+
+    def test_fichiers_de_l_interface(self):
+        cas = [
+            ("/", "text/html", "<title>Velquin</title>"),
+            ("/index.html", "text/html", "<title>Velquin</title>"),
+            ("/assets/inconnu-1234abcd.js", "text/html", "<title>Velquin</title>"),
+            ("/une/route/de/l/interface/", "text/html", "<title>Velquin</title>"),
+            ("/assets/index.css", "text/css", "#08090B"),
+            ("/assets/index%2Ecss", "text/css", "#08090B"),
+            ("/assets/index.js", "text/javascript", "window.velquin.invoke"),
+        ]
+        for chemin, type_, contenu in cas:
+            with self.subTest(chemin=chemin):
+                r = self.lire("velquin://localhost" + chemin)
+                self.assertEqual(r["statut"], 200)
+                self.assertTrue(r["type"].startswith(type_), r["type"])
+                self.assertIn(contenu, r["texte"])
+
+    def test_schema_des_fichiers_locaux(self):
+        dedans = os.path.join(self.base, "marques", "plm", "sorties")
+        os.makedirs(dedans, exist_ok=True)
+        with open(os.path.join(dedans, "légende.txt"), "w") as f:
+            f.write("bonjour")
+        dehors = os.path.join(self.s.home, "secret.txt")
+        with open(dehors, "w") as f:
+            f.write("secret")
+        lien = os.path.join(dedans, "lien.txt")
+        if not os.path.islink(lien):
+            os.symlink(dehors, lien)
+
+        def url(chemin):
+            return self.s.script("return window.velquin.fichierLocal(arguments[0])", chemin)
+
+        r = self.lire(url(os.path.join(dedans, "légende.txt")))
+        self.assertEqual((r["statut"], r["texte"]), (200, "bonjour"))
+        for refuse in [dehors, lien, os.path.join(dedans, "..", "..", "..", "..", "..", "secret.txt"), "/etc/passwd"]:
+            with self.subTest(chemin=refuse):
+                r = self.lire(url(refuse))
+                self.assertEqual(r.get("statut"), 403, r)
+                self.assertNotIn("secret", r.get("texte", ""))
+
+    def test_permissions_des_greffons(self):
+        self.assertEqual(self.appeler("plugin:process|exit")["err"],
+                         "plugin:process|exit not allowed on window main")
+        self.assertIn("err", self.appeler("plugin:menu|new"))
+        self.assertEqual(self.appeler("plugin:opener|open_url", {"url": "ftp://exemple.fr/x"})["err"],
+                         "Adresse non autorisée : ftp://exemple.fr/x")
+        dehors = os.path.join(self.s.home, "ailleurs.txt")
+        with open(dehors, "w") as f:
+            f.write("x")
+        self.assertEqual(self.appeler("plugin:opener|open_path", {"path": dehors})["err"],
+                         "Chemin non autorisé : " + dehors)
+        self.assertEqual(self.appeler("plugin:app|version"), {"ok": "0.31.0"})
+        self.assertEqual(self.appeler("plugin:app|identifier"), {"ok": "fr.pelmora.app"})
+
+    def test_evenements_de_la_page(self):
+        r = self.s.script_async("""
+            const recus = [];
+            window.velquin.event.listen('essai', e => {
+              recus.push(e.payload);
+              if (recus.length === 3) { fin(); done(recus); }
+            }).then(async f => {
+              window.fin = f;
+              for (const n of [1, 2, 3]) await window.velquin.event.emit('essai', {n});
+            });
+        """.replace("fin()", "window.fin()"))
+        self.assertEqual(r, [{"n": 1}, {"n": 2}, {"n": 3}])
+
+    def test_boites_de_la_page(self):
+        r = self.s.script("const a = window.alert('Bonjour'); const c = window.confirm('Sûr ?');"
+                          "return [a === undefined, c instanceof Promise];")
+        self.assertEqual(r, [True, True])
+
+    def test_page_distante_refusee(self):
+        serveur = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PageDistante)
+        threading.Thread(target=serveur.serve_forever, daemon=True).start()
+        cible = os.path.join(self.s.home, "distante.txt")
+        try:
+            self.s.aller("http://127.0.0.1:%d/" % serveur.server_address[1])
+            self.assertEqual(self.s.titre(), "Distante")
+            for commande, args in [("ecrire_fichier", {"chemin": cible, "base64": "eA=="}),
+                                   ("plugin:app|version", {})]:
+                with self.subTest(commande=commande):
+                    r = self.s.script_async("""
+                        fetch('velquin://localhost/__ipc__/' + encodeURIComponent(arguments[0]),
+                              {method: 'POST', body: JSON.stringify(arguments[1]),
+                               headers: {'Velquin-Charge': 'json'}})
+                          .then(r => done({statut: r.status}), e => done({echec: String(e)}));
+                    """, commande, args)
+                    self.assertNotEqual(r.get("statut"), 200, r)
+            self.assertFalse(os.path.exists(cible))
+        finally:
+            self.s.aller("velquin://localhost/")
+            serveur.shutdown()
+            serveur.server_close()
+
+
+if __name__ == "__main__":
+    PROGRAMME = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)

@@ -1,0 +1,147 @@
+"""A small WebDriver client (standard library only) and the set-up that runs
+the real program under Xvfb through WebKitWebDriver."""
+
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+
+def port_libre():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def attendre_port(port, delai=60):
+    fin = time.time() + delai
+    while time.time() < fin:
+        try:
+            socket.create_connection(("127.0.0.1", port), 1).close()
+            return
+        except OSError:
+            time.sleep(0.1)
+    raise RuntimeError("WebKitWebDriver n'écoute pas sur le port %d" % port)
+
+
+class ErreurWebDriver(Exception):
+    pass
+
+
+class Session:
+    """The program started by WebKitWebDriver, with a temporary home folder."""
+
+    def __init__(self, programme, env_programme=None):
+        self.dossier = tempfile.mkdtemp(prefix="velquin-e2e-")
+        self.home = os.path.join(self.dossier, "home")
+        execution = os.path.join(self.dossier, "run")
+        os.makedirs(self.home)
+        os.makedirs(execution, mode=0o700)
+        self.processus = []
+        self.id = None
+        try:
+            self._demarrer(programme, execution, env_programme or {})
+        except BaseException:
+            self.fermer()
+            raise
+
+    def _demarrer(self, programme, execution, env_programme):
+        lecture, ecriture = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(ecriture), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
+            pass_fds=[ecriture], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.processus.append(xvfb)
+        os.close(ecriture)
+        affichage = os.read(lecture, 32).decode().strip()
+        os.close(lecture)
+        if not affichage:
+            raise RuntimeError("Xvfb n'a pas démarré")
+        env = dict(os.environ)
+        env.update({
+            "DISPLAY": ":" + affichage,
+            "GDK_BACKEND": "x11",
+            "HOME": self.home,
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_RUNTIME_DIR": execution,
+            "NO_AT_BRIDGE": "1",
+        })
+        env.pop("XDG_DOCUMENTS_DIR", None)
+        env.update(env_programme)
+        self.port = port_libre()
+        self.journal_pilote = open(os.path.join(self.dossier, "pilote.log"), "w")
+        pilote = subprocess.Popen(["WebKitWebDriver", "--port=%d" % self.port], env=env,
+                                  stdout=self.journal_pilote, stderr=subprocess.STDOUT, start_new_session=True)
+        self.processus.append(pilote)
+        attendre_port(self.port)
+        options = {"binary": programme, "args": ["--automation"]}
+        rep = self.requete("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": options}}})
+        self.id = rep["sessionId"]
+        self.requete("POST", self._s("/timeouts"), {"script": 120000, "pageLoad": 120000})
+
+    def _s(self, chemin):
+        return "/session/%s%s" % (self.id, chemin)
+
+    def requete(self, methode, chemin, corps=None, delai=180):
+        donnees = None if corps is None else json.dumps(corps).encode()
+        rq = urllib.request.Request("http://127.0.0.1:%d%s" % (self.port, chemin), data=donnees, method=methode,
+                                    headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(rq, timeout=delai) as f:
+                return json.load(f)["value"]
+        except urllib.error.HTTPError as e:
+            valeur = json.load(e).get("value", {})
+            raise ErreurWebDriver("%s %s: %s" % (methode, chemin, valeur))
+
+    def aller(self, url):
+        self.requete("POST", self._s("/url"), {"url": url})
+
+    def url(self):
+        return self.requete("GET", self._s("/url"))
+
+    def titre(self):
+        return self.requete("GET", self._s("/title"))
+
+    def script(self, source, *args):
+        return self.requete("POST", self._s("/execute/sync"), {"script": source, "args": list(args)})
+
+    def script_async(self, source, *args):
+        """`source` ends by calling done(value)."""
+        corps = "const done = arguments[arguments.length - 1];\n" + source
+        return self.requete("POST", self._s("/execute/async"), {"script": corps, "args": list(args)})
+
+    def rect_fenetre(self, **rect):
+        if rect:
+            return self.requete("POST", self._s("/window/rect"), rect)
+        return self.requete("GET", self._s("/window/rect"))
+
+    def fermer(self):
+        if self.id is not None:
+            try:
+                self.requete("DELETE", self._s(""), delai=30)
+            except Exception:
+                pass
+            self.id = None
+        for p in reversed(self.processus):
+            try:
+                os.killpg(p.pid, signal.SIGTERM)
+            except (ProcessLookupError, PermissionError):
+                pass
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(p.pid, signal.SIGKILL)
+                p.wait()
+        self.processus = []
+        if getattr(self, "journal_pilote", None):
+            self.journal_pilote.close()
+        shutil.rmtree(self.dossier, ignore_errors=True)
