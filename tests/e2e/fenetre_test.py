@@ -3,6 +3,8 @@
 
 import base64
 import http.server
+import subprocess
+import tempfile
 import os
 import sys
 import threading
@@ -32,6 +34,28 @@ fetch(arguments[0]).then(async r => done({statut: r.status, texte: await r.text(
 """
 
 
+def ouvrir_session(essais=2):
+    """The program with its entry page up (it shows the version the bridge
+    answered); a slow machine gets a second try."""
+    for essai in range(essais):
+        s = None
+        try:
+            s = Session(PROGRAMME)
+            fin = time.time() + 90
+            while time.time() < fin:
+                if s.script("return document.body && document.body.dataset.pret") == "1":
+                    return s
+                time.sleep(0.2)
+            raise RuntimeError("la page d'entrée ne s'est pas affichée")
+        except Exception as e:
+            if s is not None:
+                s.journal()
+                s.fermer()
+            if essai + 1 == essais:
+                raise
+            sys.stderr.write("nouvel essai après : %s\n" % e)
+
+
 class PageDistante(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         corps = b"<!doctype html><title>Distante</title><p>ailleurs</p>"
@@ -48,13 +72,9 @@ class PageDistante(http.server.BaseHTTPRequestHandler):
 class Fenetre(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.s = Session(PROGRAMME)
+        cls.s = ouvrir_session()
         cls.base = os.path.join(cls.s.home, "Documents", "Pelmora")
         os.makedirs(cls.base)
-        # The entry page is up when it shows the version the bridge answered.
-        fin = time.time() + 60
-        while time.time() < fin and cls.s.script("return document.body && document.body.dataset.pret") != "1":
-            time.sleep(0.2)
 
     @classmethod
     def tearDownClass(cls):
@@ -76,6 +96,16 @@ class Fenetre(unittest.TestCase):
         taille = self.appeler("plugin:window|inner_size")["ok"]
         self.assertEqual((taille["width"], taille["height"]), (1320, 860))
         self.assertEqual(self.appeler("plugin:window|title"), {"ok": "Velquin"})
+
+    def test_taille_minimale(self):
+        try:
+            r = self.s.rect_fenetre(width=600, height=400)
+            self.assertGreaterEqual(r["width"], 1040)
+            self.assertGreaterEqual(r["height"], 680)
+            taille = self.appeler("plugin:window|inner_size")["ok"]
+            self.assertGreaterEqual((taille["width"], taille["height"]), (1040, 680))
+        finally:
+            self.s.rect_fenetre(width=1320, height=860)
 
     def test_commande_sync(self):
         r = self.appeler("maintenant")
@@ -202,6 +232,16 @@ class Fenetre(unittest.TestCase):
             self.s.aller("velquin://localhost/")
             serveur.shutdown()
             serveur.server_close()
+
+
+class Demarrage(unittest.TestCase):
+    def test_sans_affichage(self):
+        with tempfile.TemporaryDirectory() as home:
+            env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+            env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "donnees"), GDK_BACKEND="x11")
+            r = subprocess.run([PROGRAMME], env=env, capture_output=True, timeout=60)
+        self.assertEqual(r.returncode, 101)
+        self.assertTrue(r.stderr.decode().startswith("Velquin n'a pas pu démarrer: "), r.stderr)
 
 
 if __name__ == "__main__":

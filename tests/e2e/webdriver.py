@@ -7,6 +7,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 import urllib.error
@@ -50,6 +51,7 @@ class Session:
         try:
             self._demarrer(programme, execution, env_programme or {})
         except BaseException:
+            self.journal()
             self.fermer()
             raise
 
@@ -91,7 +93,7 @@ class Session:
     def _s(self, chemin):
         return "/session/%s%s" % (self.id, chemin)
 
-    def requete(self, methode, chemin, corps=None, delai=180):
+    def requete(self, methode, chemin, corps=None, delai=150):
         donnees = None if corps is None else json.dumps(corps).encode()
         rq = urllib.request.Request("http://127.0.0.1:%d%s" % (self.port, chemin), data=donnees, method=methode,
                                     headers={"Content-Type": "application/json"})
@@ -123,6 +125,15 @@ class Session:
         if rect:
             return self.requete("POST", self._s("/window/rect"), rect)
         return self.requete("GET", self._s("/window/rect"))
+
+    def journal(self):
+        """Prints the driver's and the program's output (diagnostics)."""
+        try:
+            self.journal_pilote.flush()
+            with open(self.journal_pilote.name, errors="replace") as f:
+                sys.stderr.write("--- WebKitWebDriver et programme ---\n" + f.read()[-20000:] + "\n")
+        except Exception:
+            pass
 
     def fermer(self):
         if self.id is not None:

@@ -52,6 +52,20 @@ const OperationGreffon* Bureau::operation_greffon(std::string_view commande) con
     return nullptr;
 }
 
+namespace {
+
+void definir_icone() {
+    auto png = icone_fenetre();
+    GInputStream* flux = g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr);
+    if (GdkPixbuf* image = gdk_pixbuf_new_from_stream(flux, nullptr, nullptr)) {
+        gtk_window_set_default_icon(image);
+        g_object_unref(image);
+    }
+    g_object_unref(flux);
+}
+
+}  // namespace
+
 Resultat<Rien> Bureau::construire() {
     GError* err = nullptr;
     if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &err)) {
@@ -77,6 +91,7 @@ Resultat<Rien> Bureau::construire() {
     for (auto& g : greffons_)
         if (g.initialiser) g.initialiser(*this);
     if (automatisation_) brancher_automatisation(*this);
+    definir_icone();
     creer_fenetre();
     return Rien{};
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,9 @@ void brancher_automatisation(Bureau& bureau);
 
 // The injected page script.
 std::string_view script_page();
+
+// The window's default icon (32 x 32 PNG).
+std::span<const std::uint8_t> icone_fenetre();
 
 // The origin of the embedded content.
 inline constexpr std::string_view kOrigine = "velquin://localhost";
