@@ -210,6 +210,17 @@ class Fenetre(unittest.TestCase):
                           "return [a === undefined, c instanceof Promise];")
         self.assertEqual(r, [True, True])
 
+    def test_notifications(self):
+        r = self.s.script_async("""
+            Notification.requestPermission().then(p => {
+              const n = new Notification('Velquin', {body: 'Essai'});
+              done([Notification.permission, p, n instanceof Notification]);
+            }, e => done(String(e)));
+        """)
+        self.assertEqual(r, ["granted", "granted", True])
+        self.assertEqual(self.appeler("plugin:notification|is_permission_granted"), {"ok": True})
+        self.assertEqual(self.appeler("plugin:notification|notify", {"title": "Velquin", "body": "x"}), {"ok": None})
+
     def test_page_distante_refusee(self):
         serveur = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PageDistante)
         threading.Thread(target=serveur.serve_forever, daemon=True).start()

@@ -1,5 +1,7 @@
 #include "plateforme/bureau/bureau.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 #include "pont/application_locale.hpp"
@@ -62,6 +64,26 @@ void definir_icone() {
         g_object_unref(image);
     }
     g_object_unref(flux);
+}
+
+// With VELQUIN_TRACE_DEMARRAGE set, the time of the first frame painted
+// after the entry page loaded goes to the standard error stream
+// (milliseconds since 1970; benchmarks).
+void tracer_premiere_peinture(WebKitWebView* vue, WebKitLoadEvent evenement, gpointer) {
+    if (evenement != WEBKIT_LOAD_FINISHED) return;
+    g_signal_handlers_disconnect_by_func(vue, reinterpret_cast<gpointer>(tracer_premiere_peinture), nullptr);
+    const char* corps =
+        "return new Promise(r => requestAnimationFrame(() => requestAnimationFrame("
+        "() => r(performance.timeOrigin + performance.now()))));";
+    webkit_web_view_call_async_javascript_function(
+        vue, corps, -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* res, gpointer) {
+            JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
+            if (v == nullptr) return;
+            std::fprintf(stderr, "velquin: premiere peinture %.0f\n", jsc_value_to_double(v));
+            g_object_unref(v);
+        },
+        nullptr);
 }
 
 }  // namespace
@@ -152,6 +174,8 @@ Fenetre& Bureau::creer_fenetre() {
     for (auto& g : greffons_)
         if (g.preparer_fenetre) g.preparer_fenetre(*this, ref);
     if (cf.glisser_deposer) brancher_glisser_deposer(*this, ref);
+    if (std::getenv("VELQUIN_TRACE_DEMARRAGE") != nullptr)
+        g_signal_connect(ref.vue, "load-changed", G_CALLBACK(tracer_premiere_peinture), nullptr);
 
     std::string adresse = std::string(kOrigine) + "/";
     if (cf.contenu != "index.html") adresse += cf.contenu;

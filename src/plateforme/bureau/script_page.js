@@ -108,6 +108,16 @@
     }),
   });
 
+  // The standard Notification object: its permission comes from the plugin
+  // (granted to the embedded content); showing stays WebKit's.
+  if (window.Notification) {
+    const demande = (rappel) => notification.requestPermission().then((p) => {
+      if (typeof rappel === "function") rappel(p);
+      return p;
+    }, () => "denied");
+    Object.defineProperty(window.Notification, "requestPermission", { value: demande, configurable: true });
+  }
+
   // alert shows a native box without waiting; confirm answers a Promise
   // that resolves to true only for OK.
   window.alert = (message) => { dialog.message(message === undefined ? "" : String(message)).catch(() => {}); };
