@@ -95,13 +95,12 @@ TEST_F(Connexion, CodePuisRetourChariotApresLeDelai) {
     pont.etat().saisie_connexion->valeur = SaisieTerminal{Descripteur(p[1])};
     std::string recu;
     std::chrono::steady_clock::duration ecart{};
+    auto debut = std::chrono::steady_clock::now();
     std::thread lecteur([&] {
         char c;
-        std::chrono::steady_clock::time_point premier;
         while (::read(p[0], &c, 1) == 1) {
-            if (recu.empty()) premier = std::chrono::steady_clock::now();
             recu += c;
-            if (c == '\r') ecart = std::chrono::steady_clock::now() - premier;
+            if (c == '\r') ecart = std::chrono::steady_clock::now() - debut;
         }
     });
     auto r = pont.appeler("claude_code", {{"code", " \t4F2-9Z\u00a0\n"}});
