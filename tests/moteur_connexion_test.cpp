@@ -109,7 +109,7 @@ TEST_F(Connexion, CodePuisRetourChariotApresLeDelai) {
     lecteur.join();
     ::close(p[0]);
     EXPECT_EQ(recu, "4F2-9Z\r");
-    EXPECT_GE(ecart, DELAI_CODE - 10ms);
+    EXPECT_GE(ecart, DELAI_CODE);
 
     // A writer whose reader is gone: the write's own error.
     ASSERT_EQ(::pipe(p), 0);

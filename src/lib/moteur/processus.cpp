@@ -109,6 +109,8 @@ Resultat<EnfantDemarre> demarrer(const CommandeEnfant& commande) {
     if (e == 0) e = preparer_flux(actions, commande.erreurs, 2, enfant.erreurs, ecriture_erreurs);
     if (e == 0 && commande.dossier)
         e = posix_spawn_file_actions_addchdir_np(actions.get(), commande.dossier->c_str());
+    // Nothing of the program's beyond the three standard streams reaches the child.
+    if (e == 0) e = posix_spawn_file_actions_addclosefrom_np(actions.get(), 3);
     if (e != 0) return erreur(texte_erreur_systeme(e));
 
     Attributs attributs;

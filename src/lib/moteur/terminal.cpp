@@ -1,6 +1,7 @@
 #include "moteur/terminal.hpp"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -58,6 +59,8 @@ Resultat<pid_t> demarrer_sur_terminal(const CommandeEnfant& commande, int second
         if (::ioctl(secondaire, TIOCSCTTY, 0) != 0) echouer(errno);
         for (int cible = 0; cible < 3; ++cible)
             if (::dup2(secondaire, cible) < 0) echouer(errno);
+        // Nothing else of the program's reaches the login (the report pipe goes at exec).
+        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
         if (!dossier.empty() && ::chdir(dossier.c_str()) != 0) echouer(errno);
         ::execve(programme, pargv.data(), penvp.data());
         echouer(errno);
