@@ -34,7 +34,7 @@ printf 'authorize?client_id=velquin&state=xyz\033[0m\r\n'
 sleep 0.2
 printf 'Paste code here if prompted > '
 IFS= read -r recu
-printf '%s|%s|%s|%s\n' "$recu" "$TERM" "$PWD" "$(stty size)" > "$HOME/recu"
+printf '%s|%s|%s|%s|%s\n' "$recu" "$TERM" "$PWD" "$(stty size)" "${CLAUDE_CODE_ENTRYPOINT-retirée}" > "$HOME/recu"
 printf 'Code again\n'
 [ "$recu" = "ABC-123" ]
 )SH");
@@ -49,7 +49,7 @@ printf 'Code again\n'
     EXPECT_TRUE(r.succes) << r.corps;
     ASSERT_TRUE(pont.application().attendre("claude-login-fin"));
     ASSERT_TRUE(attendre_fils(20s));
-    EXPECT_EQ(lire_tout(home / "recu"), "ABC-123|xterm-256color|" + home.chemin().string() + "|50 1000\n");
+    EXPECT_EQ(lire_tout(home / "recu"), "ABC-123|xterm-256color|" + home.chemin().string() + "|50 1000|retirée\n");
 
     std::vector<std::string> noms;
     for (const auto& e : pont.application().evenements()) noms.push_back(e.nom);
