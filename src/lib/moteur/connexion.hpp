@@ -7,7 +7,7 @@
 #include <string>
 
 #include "etat.hpp"
-#include "moteur/descripteur.hpp"
+#include "systeme/descripteur.hpp"
 #include "pont/application.hpp"
 #include "pont/resultat.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <sys/types.h>
 
-#include "moteur/descripteur.hpp"
+#include "systeme/descripteur.hpp"
 
 namespace velquin {
 

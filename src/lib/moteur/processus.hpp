@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "moteur/descripteur.hpp"
+#include "systeme/descripteur.hpp"
 #include "pont/resultat.hpp"
 
 namespace velquin {

@@ -1,4 +1,4 @@
-#include "moteur/descripteur.hpp"
+#include "systeme/descripteur.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
