@@ -6,6 +6,7 @@
 
 #include "marques/marque.hpp"
 #include "marques/skills.hpp"
+#include "espace_marque.hpp"
 #include "support.hpp"
 
 namespace velquin {
@@ -15,18 +16,11 @@ namespace fs = std::filesystem;
 using test::DossierTemporaire;
 using test::lire_tout;
 using test::Pont;
-using test::Variable;
+using test::chaine;
 
 const std::string kNomSkill = "Nom de skill : lettres, chiffres et tirets seulement (ex. story-promo).";
 
-// A temporary home and resource folder, and a bridge over them.
-struct Espace {
-    DossierTemporaire home, ressources;
-    Variable variable{"HOME", home.chemin().string()};
-    Pont pont{std::make_shared<test::ApplicationTest>(home / "donnees", ressources.chemin())};
-
-    fs::path marques() const { return home / "Documents/Pelmora/marques"; }
-    Reponse appeler(const std::string& c, const Json& j = Json::object()) { return pont.appeler(c, j); }
+struct Espace : test::Espace {
     void modele(const std::string& skill) {
         fs::create_directories(ressources / "modele/post-reseaux/exemples");
         test::ecrire_tout(ressources / "modele/post-reseaux/SKILL.md", skill);
@@ -34,7 +28,6 @@ struct Espace {
     }
 };
 
-std::string chaine(const std::string& s) { return Json(s).dump(); }
 
 TEST(NomsMarque, RegleAvantToutFichier) {
     Espace e;

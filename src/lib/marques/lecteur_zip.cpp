@@ -226,6 +226,7 @@ private:
     // progres_ when input was consumed.
     Resultat<std::size_t> decompresser(std::uint8_t* dest, std::size_t place, bool entree_epuisee) {
         progres_ = false;
+        if (termine_) return std::size_t{0};
         std::size_t dispo = fin_ - debut_;
         if (methode_ == kStocke) {
             std::size_t n = std::min(dispo, place);
@@ -236,7 +237,6 @@ private:
             return n;
         }
         if (methode_ == kDeflate) {
-            if (termine_) return std::size_t{0};
             z_.next_in = entree_.data() + debut_;
             z_.avail_in = static_cast<uInt>(dispo);
             z_.next_out = dest;
@@ -257,8 +257,8 @@ private:
         if (ZSTD_isError(r)) return erreur("Données compressées invalides : " + nom_);
         debut_ += in.pos;
         progres_ = in.pos > 0;
-        termine_ = r == 0 && entree_epuisee;
-        if (r == 0 && debut_ == fin_ && restant_ == 0) termine_ = true;
+        // A frame ends with r == 0; the data ends once its input is used up too.
+        termine_ = r == 0 && (entree_epuisee || (debut_ == fin_ && restant_ == 0));
         return out.pos;
     }
 
