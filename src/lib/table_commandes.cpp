@@ -2,6 +2,11 @@
 // which arguments it pulls, in order. Owners receive plain values.
 
 #include "fichiers/fichiers.hpp"
+#include "livraisons/depot.hpp"
+#include "livraisons/livraisons.hpp"
+#include "marques/import_skill.hpp"
+#include "marques/marques.hpp"
+#include "marques/skills.hpp"
 #include "moteur/compte.hpp"
 #include "moteur/connexion.hpp"
 #include "moteur/lancements.hpp"
@@ -24,6 +29,23 @@ const std::vector<Commande>& construire() {
         {"ecrire_fichier", M::sync, operation(&ecrire_fichier, texte("chemin"), texte("base64"))},
 
         // ---- Brand workspace: brands, post styles, intake, deliveries ----
+        {"marques", M::sync,
+         operation([](const Contexte& ctx) { return marques(ctx.application.dossier_ressources()); })},
+        {"preparer_marque", M::sync,
+         operation(
+             [](const Contexte& ctx, const std::string& marque, const std::string& nom, const std::string& description) {
+                 return preparer_marque(ctx.application.dossier_ressources(), marque, nom, description);
+             },
+             texte("marque"), texte("nom"), texte("description"))},
+        {"dossier", M::sync, operation(&dossier, texte_optionnel("marque"))},
+        {"skills", M::sync, operation(&skills, texte("marque"))},
+        {"skill_lire", M::sync, operation(&skill_lire, texte("marque"), texte("nom"))},
+        {"skill_ecrire", M::sync, operation(&skill_ecrire, texte("marque"), texte("nom"), texte("contenu"))},
+        {"skill_importer", M::sync, operation(&skill_importer, texte("marque"), texte("chemin"))},
+        {"ajouter_images", M::sync, operation(&ajouter_images, texte("marque"), liste_textes("chemins"))},
+        {"ecrire_upload", M::sync, operation_brute(&ecrire_upload)},
+        {"livraisons", M::sync, operation(&livraisons, texte("marque"))},
+        {"images_recentes", M::sync, operation(&images_recentes, texte("marque"), u64("depuis"))},
 
         // ---- Creation engine: runs, login, status, install, image tools ----
         {"lancer", M::sync,
