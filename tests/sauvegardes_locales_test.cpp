@@ -132,6 +132,19 @@ TEST_F(SauvegardesLocales, PrefixeEnOctetsEtSuppressionRatee) {
     EXPECT_EQ(noms(), (std::vector<std::string>{"éé-3.zip", "éé-0.zip"}));
 }
 
+TEST_F(SauvegardesLocales, NomsQuiNeSontPasUtf8) {
+    fichier("\xff-1.zip", 100);
+    fichier("\xff-2.zip", 200);
+    auto r = pont.appeler("sauvegardes_locales", {{"slug", "acme"}});
+    EXPECT_NE(r.corps.find("\"nom\":\"\xEF\xBF\xBD-2.zip\",\"chemin\":\"" + dossier.string() + "/\xEF\xBF\xBD-2.zip\""),
+              std::string::npos)
+        << r.corps;
+    // Pruning matches the name as listed and deletes the real file.
+    EXPECT_EQ(ranger("\xEF\xBF\xBD-", 1).corps, "1");
+    EXPECT_FALSE(fs::exists(dossier / "\xff-1.zip"));
+    EXPECT_TRUE(fs::exists(dossier / "\xff-2.zip"));
+}
+
 TEST_F(SauvegardesLocales, ArgumentsDuPont) {
     auto r = pont.appeler("sauvegarde_ranger", {{"slug", "acme"}, {"prefixe", "Auto-"}, {"garder", -1}});
     EXPECT_FALSE(r.succes);
