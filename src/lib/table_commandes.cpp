@@ -2,6 +2,10 @@
 // which arguments it pulls, in order. Owners receive plain values.
 
 #include "fichiers/fichiers.hpp"
+#include "moteur/compte.hpp"
+#include "moteur/connexion.hpp"
+#include "moteur/lancements.hpp"
+#include "moteur/outils.hpp"
 #include "pont/gestionnaire.hpp"
 #include "sauvegarde/liste.hpp"
 #include "sauvegarde/sessions.hpp"
@@ -24,6 +28,22 @@ const std::vector<Commande>& construire() {
         // ---- Brand workspace: brands, post styles, intake, deliveries ----
 
         // ---- Creation engine: runs, login, status, install, image tools ----
+        {"lancer", M::sync,
+         operation([](const Contexte& c, std::string marque, std::string message, std::optional<std::string> session) {
+             return lancer(c.application, c.etat, marque, message, session);
+         }, texte("marque"), texte("message"), texte_optionnel("session"))},
+        {"arreter", M::sync,
+         operation([](const Contexte& c, std::string run) { return Resultat<Rien>(arreter(c.etat, run)); },
+                   texte("run"))},
+        {"claude_connexion", M::sync,
+         operation([](const Contexte& c) { return claude_connexion(c.application, c.etat); })},
+        {"claude_code", M::sync,
+         operation([](const Contexte& c, std::string code) { return claude_code(c.etat, code); }, texte("code"))},
+        {"claude_statut", M::async, operation([] { return Resultat<StatutClaude>(claude_statut()); })},
+        {"claude_deconnexion", M::async, operation(&claude_deconnexion)},
+        {"claude_installer", M::async, operation(&claude_installer)},
+        {"installer_outils", M::async, operation(&installer_outils)},
+        {"verifier_outils", M::async, operation([] { return Resultat<VerificationOutils>(verifier_outils()); })},
 
         // ---- Mail ----
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <vector>
@@ -65,20 +66,22 @@ Resultat<std::string> lire_fichier(const std::string& chemin) {
         static_cast<std::uint64_t>(st.st_size) > kTailleMaxLecture)
         return erreur(kTropLourd);
 
-    std::vector<std::uint8_t> octets;
-    if (S_ISREG(st.st_mode)) octets.reserve(static_cast<std::size_t>(st.st_size));
-    std::uint8_t tampon[65536];
+    // Read straight into the buffer; one spare byte tells a file that grew.
+    std::vector<std::uint8_t> octets(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
+    std::size_t total = 0;
     for (;;) {
-        ssize_t lu = ::read(fd.get(), tampon, sizeof tampon);
+        if (total == octets.size()) octets.resize(std::min<std::size_t>(octets.size() * 2, kTailleMaxLecture + 1));
+        ssize_t lu = ::read(fd.get(), octets.data() + total, octets.size() - total);
         if (lu < 0) {
             if (errno == EINTR) continue;
             return erreur_errno();
         }
         if (lu == 0) break;
-        octets.insert(octets.end(), tampon, tampon + lu);
+        total += static_cast<std::size_t>(lu);
         // Files that grow or report no size are bounded while reading.
-        if (octets.size() > kTailleMaxLecture) return erreur(kTropLourd);
+        if (total > kTailleMaxLecture) return erreur(kTropLourd);
     }
+    octets.resize(total);
     return base64_encoder(octets);
 }
 
