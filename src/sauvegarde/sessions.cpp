@@ -142,15 +142,13 @@ Resultat<SauvegardeFermee> sauvegarde_fermer(const std::string& id) {
 }
 
 Resultat<Rien> sauvegarde_annuler(const std::string& id) {
-    auto r = sauvegardes_ouvertes().avec_verrou([&](Sessions& sessions) -> Resultat<Rien> {
+    return sauvegardes_ouvertes().avec_verrou([&](Sessions& sessions) -> Resultat<Rien> {
         auto noeud = sessions.extract(id);
         if (noeud.empty()) return Rien{};
         noeud.mapped().ecrivain->abandonner();
         ::unlink(noeud.mapped().chemin_partiel.c_str());
         return Rien{};
     });
-    if (!r) return r;
-    return Rien{};
 }
 
 }  // namespace velquin
