@@ -12,6 +12,8 @@
 #include "moteur/lancements.hpp"
 #include "moteur/outils.hpp"
 #include "pont/gestionnaire.hpp"
+#include "sauvegarde/liste.hpp"
+#include "sauvegarde/sessions.hpp"
 
 namespace velquin {
 
@@ -68,6 +70,16 @@ const std::vector<Commande>& construire() {
         // ---- Mail ----
 
         // ---- Local backups ----
+        {"sauvegarde_dossier", M::sync, operation(&sauvegarde_dossier, texte("slug"))},
+        {"sauvegarde_ouvrir", M::async,
+         operation(&sauvegarde_ouvrir, texte("slug"), texte("nom"), texte_optionnel("chemin"))},
+        {"sauvegarde_texte", M::async, operation(&sauvegarde_texte, texte("id"), texte("nom"), texte("contenu"))},
+        {"sauvegarde_ajouter", M::async, operation_brute(&sauvegarde_ajouter)},
+        {"sauvegarde_fermer", M::async, operation(&sauvegarde_fermer, texte("id"))},
+        {"sauvegarde_annuler", M::async, operation(&sauvegarde_annuler, texte("id"))},
+        {"sauvegardes_locales", M::sync, operation_sauvegardes_locales()},
+        {"sauvegarde_ranger", M::sync,
+         operation(&sauvegarde_ranger, texte("slug"), texte("prefixe"), taille("garder"))},
     };
     return table;
 }
