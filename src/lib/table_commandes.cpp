@@ -2,7 +2,18 @@
 // which arguments it pulls, in order. Owners receive plain values.
 
 #include "fichiers/fichiers.hpp"
+#include "livraisons/depot.hpp"
+#include "livraisons/livraisons.hpp"
+#include "marques/import_skill.hpp"
+#include "marques/marques.hpp"
+#include "marques/skills.hpp"
+#include "moteur/compte.hpp"
+#include "moteur/connexion.hpp"
+#include "moteur/lancements.hpp"
+#include "moteur/outils.hpp"
 #include "pont/gestionnaire.hpp"
+#include "sauvegarde/liste.hpp"
+#include "sauvegarde/sessions.hpp"
 
 namespace velquin {
 
@@ -20,12 +31,55 @@ const std::vector<Commande>& construire() {
         {"ecrire_fichier", M::sync, operation(&ecrire_fichier, texte("chemin"), texte("base64"))},
 
         // ---- Brand workspace: brands, post styles, intake, deliveries ----
+        {"marques", M::sync,
+         operation([](const Contexte& ctx) { return marques(ctx.application.dossier_ressources()); })},
+        {"preparer_marque", M::sync,
+         operation(
+             [](const Contexte& ctx, const std::string& marque, const std::string& nom, const std::string& description) {
+                 return preparer_marque(ctx.application.dossier_ressources(), marque, nom, description);
+             },
+             texte("marque"), texte("nom"), texte("description"))},
+        {"dossier", M::sync, operation(&dossier, texte_optionnel("marque"))},
+        {"skills", M::sync, operation(&skills, texte("marque"))},
+        {"skill_lire", M::sync, operation(&skill_lire, texte("marque"), texte("nom"))},
+        {"skill_ecrire", M::sync, operation(&skill_ecrire, texte("marque"), texte("nom"), texte("contenu"))},
+        {"skill_importer", M::sync, operation(&skill_importer, texte("marque"), texte("chemin"))},
+        {"ajouter_images", M::sync, operation(&ajouter_images, texte("marque"), liste_textes("chemins"))},
+        {"ecrire_upload", M::sync, operation_brute(&ecrire_upload)},
+        {"livraisons", M::sync, operation(&livraisons, texte("marque"))},
+        {"images_recentes", M::sync, operation(&images_recentes, texte("marque"), u64("depuis"))},
 
         // ---- Creation engine: runs, login, status, install, image tools ----
+        {"lancer", M::sync,
+         operation([](const Contexte& c, std::string marque, std::string message, std::optional<std::string> session) {
+             return lancer(c.application, c.etat, marque, message, session);
+         }, texte("marque"), texte("message"), texte_optionnel("session"))},
+        {"arreter", M::sync,
+         operation([](const Contexte& c, std::string run) { return Resultat<Rien>(arreter(c.etat, run)); },
+                   texte("run"))},
+        {"claude_connexion", M::sync,
+         operation([](const Contexte& c) { return claude_connexion(c.application, c.etat); })},
+        {"claude_code", M::sync,
+         operation([](const Contexte& c, std::string code) { return claude_code(c.etat, code); }, texte("code"))},
+        {"claude_statut", M::async, operation([] { return Resultat<StatutClaude>(claude_statut()); })},
+        {"claude_deconnexion", M::async, operation(&claude_deconnexion)},
+        {"claude_installer", M::async, operation(&claude_installer)},
+        {"installer_outils", M::async, operation(&installer_outils)},
+        {"verifier_outils", M::async, operation([] { return Resultat<VerificationOutils>(verifier_outils()); })},
 
         // ---- Mail ----
 
         // ---- Local backups ----
+        {"sauvegarde_dossier", M::sync, operation(&sauvegarde_dossier, texte("slug"))},
+        {"sauvegarde_ouvrir", M::async,
+         operation(&sauvegarde_ouvrir, texte("slug"), texte("nom"), texte_optionnel("chemin"))},
+        {"sauvegarde_texte", M::async, operation(&sauvegarde_texte, texte("id"), texte("nom"), texte("contenu"))},
+        {"sauvegarde_ajouter", M::async, operation_brute(&sauvegarde_ajouter)},
+        {"sauvegarde_fermer", M::async, operation(&sauvegarde_fermer, texte("id"))},
+        {"sauvegarde_annuler", M::async, operation(&sauvegarde_annuler, texte("id"))},
+        {"sauvegardes_locales", M::sync, operation_sauvegardes_locales()},
+        {"sauvegarde_ranger", M::sync,
+         operation(&sauvegarde_ranger, texte("slug"), texte("prefixe"), taille("garder"))},
     };
     return table;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fichiers/chemins.hpp"
+#include "systeme/descripteur.hpp"
 #include "systeme/erreur_systeme.hpp"
 #include "texte/base64.hpp"
 #include "texte/utf8.hpp"
@@ -22,36 +23,9 @@ namespace {
 const char* const kNul = "file name contained an unexpected NUL byte";
 const char* const kTropLourd = "Fichier trop lourd (15 Mo maximum).";
 
-class Descripteur {
-public:
-    explicit Descripteur(int fd) : fd_(fd) {}
-    ~Descripteur() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descripteur(const Descripteur&) = delete;
-    Descripteur& operator=(const Descripteur&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 Erreur erreur_errno() { return erreur(texte_erreur_systeme(errno)); }
 
 bool contient_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
-
-bool ecrire_tout(int fd, const std::uint8_t* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t ecrit = ::write(fd, p, n);
-        if (ecrit < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += ecrit;
-        n -= static_cast<std::size_t>(ecrit);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -91,7 +65,9 @@ Resultat<Rien> ecrire_fichier(const std::string& chemin, const std::string& base
     if (contient_nul(chemin)) return erreur(kNul);
     Descripteur fd(::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (fd.get() < 0) return erreur_errno();
-    if (!ecrire_tout(fd.get(), octets->data(), octets->size())) return erreur_errno();
+    auto ecrit = ecrire_entierement(
+        fd.get(), std::string_view(reinterpret_cast<const char*>(octets->data()), octets->size()));
+    if (!ecrit) return ecrit.erreur();
     return Rien{};
 }
 
@@ -111,7 +87,7 @@ Rien journal_erreur(const std::string& texte) {
     std::string ligne = "[" + std::to_string(maintenant()) + "] ";
     ligne += premiers_points_code(texte, 8000);
     ligne += '\n';
-    ecrire_tout(fd.get(), reinterpret_cast<const std::uint8_t*>(ligne.data()), ligne.size());
+    (void)ecrire_entierement(fd.get(), ligne);
     return {};
 }
 

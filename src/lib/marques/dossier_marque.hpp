@@ -1,5 +1,5 @@
 #pragma once
-// The brand name rule and the brand folder's path.
+// The brand and post style name rules and the folders they lead to.
 
 #include <filesystem>
 #include <string_view>
@@ -8,8 +8,18 @@
 
 namespace velquin {
 
+inline constexpr const char* kMarqueInvalide = "Marque invalide";
+inline constexpr const char* kNomSkillInvalide =
+    "Nom de skill : lettres, chiffres et tirets seulement (ex. story-promo).";
+
 // base folder / "marques" / name, or "Marque invalide" for an empty name or
 // one holding ".", "/" or "\". Creates nothing.
 Resultat<std::filesystem::path> dossier_marque(std::string_view marque);
+
+// brand folder / ".claude" / "skills", with the same failure.
+Resultat<std::filesystem::path> dossier_skills(std::string_view marque);
+
+// Not empty, only ASCII letters, digits and "-".
+Resultat<Rien> valider_nom_skill(std::string_view nom);
 
 }  // namespace velquin

@@ -3,16 +3,18 @@
 
 #include <sys/types.h>
 
+#include "systeme/descripteur.hpp"
+
 namespace velquin {
 
-// One running creation run.
+// One running creation run: its process only; the pipes belong to its readers.
 struct ProcessusEnfant {
     pid_t pid = -1;
 };
 
-// Writing end of the login terminal.
+// Writing end of the login terminal; closed when replaced.
 struct SaisieTerminal {
-    int fd = -1;
+    Descripteur ecriture;
 };
 
 }  // namespace velquin

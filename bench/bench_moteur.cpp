@@ -1,0 +1,143 @@
+// Creation-run streaming: lines per second from the engine's pipe to emitted
+// "claude-evt" events for 200,000 JSON lines, beside `cat` of the same output
+// to /dev/null; then the delay from a line written to its event (median, p99).
+//   build/bench/bench_moteur
+
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "etat.hpp"
+#include "moteur/fils.hpp"
+#include "moteur/lancements.hpp"
+
+using namespace velquin;
+using Horloge = std::chrono::steady_clock;
+
+namespace {
+
+std::int64_t monotone_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Counts engine lines; for timestamped lines, records write-to-event delays.
+class Compteur : public Application {
+public:
+    void emettre(std::string_view evenement, const JsonOrdonne& charge) override {
+        if (evenement == "claude-evt") {
+            if (mesurer) {
+                auto ligne = charge["ligne"].get_ref<const std::string&>();
+                auto pos = ligne.find("\"t\":");
+                if (pos != std::string::npos) {
+                    std::lock_guard l(verrou);
+                    delais.push_back(monotone_ns() - std::stoll(ligne.substr(pos + 4)));
+                }
+            }
+            ++lignes;
+        }
+    }
+    std::filesystem::path dossier_donnees() const override { return {}; }
+    std::filesystem::path dossier_ressources() const override { return {}; }
+
+    std::atomic<std::size_t> lignes{0};
+    bool mesurer = false;
+    std::mutex verrou;
+    std::vector<std::int64_t> delais;
+};
+
+void ecrire_script(const std::filesystem::path& p, const std::string& corps) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << "#!/bin/bash\n" << corps;
+    ::chmod(p.c_str(), 0755);
+}
+
+double un_run(Compteur& app, Etat& etat) {
+    auto debut = Horloge::now();
+    auto run = lancer(app, etat, "Banc", "m", std::nullopt);
+    if (!run) {
+        std::fprintf(stderr, "lancer: %s\n", run.texte_erreur().c_str());
+        std::exit(1);
+    }
+    attendre_fils(std::chrono::minutes(5));
+    return std::chrono::duration<double>(Horloge::now() - debut).count();
+}
+
+// The timestamped writer: lines spaced out so that each is read on its own.
+int ecrivain(int n) {
+    char ligne[128];
+    for (int i = 0; i < n; ++i) {
+        int l = std::snprintf(ligne, sizeof ligne, "{\"type\":\"assistant\",\"i\":%d,\"t\":%lld}\n", i,
+                              static_cast<long long>(monotone_ns()));
+        if (::write(1, ligne, l) != l) return 1;
+        ::usleep(200);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--ecrivain") return ecrivain(std::atoi(argv[2]));
+
+    char modele[] = "/tmp/velquin-bench-moteur-XXXXXX";
+    std::filesystem::path home = ::mkdtemp(modele);
+    ::setenv("HOME", home.c_str(), 1);
+    auto moteur = home / ".local/bin/claude";
+
+    const int n = 200'000;
+    auto sortie = home / "sortie.jsonl";
+    {
+        std::ofstream f(sortie);
+        for (int i = 0; i < n; ++i)
+            f << R"({"type":"stream_event","event":{"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"Je prépare le visuel du post numéro )"
+              << i << R"(…"}},"session_id":"6f1c2a9e-0b7d-4c1e-9a51-3d2f0e8b7c44"})" << '\n';
+    }
+    auto octets = std::filesystem::file_size(sortie);
+
+    Etat etat;
+    Compteur app;
+    ecrire_script(moteur, "exec cat \"" + sortie.string() + "\"\n");
+    const int tours = 5;
+    double t_run = 1e9, t_cat = 1e9;
+    for (int i = 0; i < tours; ++i) {
+        app.lignes = 0;
+        t_run = std::min(t_run, un_run(app, etat));
+        if (app.lignes != std::size_t(n)) std::fprintf(stderr, "lines: %zu of %d\n", app.lignes.load(), n);
+        auto debut = Horloge::now();
+        std::string ligne = "\"" + moteur.string() + "\" | cat > /dev/null";
+        if (std::system(ligne.c_str()) != 0) return 1;
+        t_cat = std::min(t_cat, std::chrono::duration<double>(Horloge::now() - debut).count());
+    }
+    std::printf("stream %d lines (%.1f MiB): %.0f lines/s (%.1f ms); cat to /dev/null %.1f ms; ratio %.2fx\n", n,
+                octets / 1048576.0, n / t_run, t_run * 1e3, t_cat * 1e3, t_run / t_cat);
+
+    const int m = 5000;
+    char soi[4096];
+    ssize_t l = ::readlink("/proc/self/exe", soi, sizeof soi - 1);
+    if (l <= 0) return 1;
+    soi[l] = '\0';
+    ecrire_script(moteur, std::string("exec \"") + soi + "\" --ecrivain " + std::to_string(m) + "\n");
+    app.mesurer = true;
+    un_run(app, etat);
+    auto& d = app.delais;
+    std::sort(d.begin(), d.end());
+    if (d.empty()) return 1;
+    std::printf("write-to-event delay over %zu lines: median %.1f us, p99 %.1f us\n", d.size(),
+                d[d.size() / 2] / 1e3, d[std::min(d.size() - 1, d.size() * 99 / 100)] / 1e3);
+
+    std::filesystem::remove_all(home);
+    return 0;
+}

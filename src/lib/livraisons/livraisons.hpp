@@ -1,0 +1,32 @@
+#pragma once
+// What the engine delivered: the "sorties" folders and the recent images.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pont/json.hpp"
+#include "pont/resultat.hpp"
+
+namespace velquin {
+
+struct Livraison {
+    std::string nom;
+    std::string chemin;
+    std::uint64_t date = 0;
+    std::vector<std::string> images;
+    std::vector<std::string> videos;
+    std::optional<std::string> legende;
+};
+
+void to_json(JsonOrdonne& j, const Livraison& l);
+
+// One entry per folder of "sorties", newest first (stable).
+Resultat<std::vector<Livraison>> livraisons(const std::string& marque);
+
+// The new images of "sorties", else the previews and renders of "posts";
+// at most 80.
+Resultat<std::vector<std::string>> images_recentes(const std::string& marque, std::uint64_t depuis);
+
+}  // namespace velquin

@@ -1,0 +1,171 @@
+#include "marques/import_skill.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "marques/dossier_marque.hpp"
+#include "marques/fichier_texte.hpp"
+#include "marques/lecteur_zip.hpp"
+#include "systeme/erreur_systeme.hpp"
+#include "texte/utf8.hpp"
+
+namespace velquin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSkill = "SKILL.md";
+constexpr std::size_t kMorceau = 8192;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    Fd& operator=(Fd&& o) noexcept {
+        std::swap(fd_, o.fd_);
+        return *this;
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+Erreur erreur_errno() { return erreur(texte_erreur_systeme(errno)); }
+
+// Writes below the target folder only: every folder under it is opened
+// without following symbolic links, and a link standing where a file goes
+// is replaced, never written through.
+class Extraction {
+public:
+    explicit Extraction(fs::path cible) : cible_(std::move(cible)) {}
+
+    Resultat<Fd> dossier(const std::vector<std::string>& parties, std::size_t n) {
+        if (auto r = creer_dossiers(cible_); !r) return r.erreur();
+        Fd courant(::open(cible_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (courant.get() < 0) return erreur_errno();
+        for (std::size_t i = 0; i < n; ++i) {
+            const char* nom = parties[i].c_str();
+            if (::mkdirat(courant.get(), nom, 0777) != 0 && errno != EEXIST) return erreur_errno();
+            Fd suivant(::openat(courant.get(), nom, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (suivant.get() < 0) return erreur_errno();
+            courant = std::move(suivant);
+        }
+        return courant;
+    }
+
+    Resultat<Rien> fichier(const std::vector<std::string>& parties, FluxEntree& flux) {
+        auto parent = dossier(parties, parties.size() - 1);
+        if (!parent) return parent.erreur();
+        const char* nom = parties.back().c_str();
+        constexpr int kDrapeaux = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+        Fd sortie(::openat(parent->get(), nom, kDrapeaux, 0666));
+        if (sortie.get() < 0 && errno == ELOOP) {
+            if (::unlinkat(parent->get(), nom, 0) != 0) return erreur_errno();
+            sortie = Fd(::openat(parent->get(), nom, kDrapeaux, 0666));
+        }
+        if (sortie.get() < 0) return erreur_errno();
+        std::uint8_t tampon[kMorceau];
+        for (;;) {
+            auto lu = flux.lire(tampon, sizeof tampon);
+            if (!lu) return lu.erreur();
+            if (*lu == 0) return Rien{};
+            std::size_t fait = 0;
+            while (fait < *lu) {
+                ssize_t e = ::write(sortie.get(), tampon + fait, *lu - fait);
+                if (e < 0 && errno == EINTR) continue;
+                if (e < 0) return erreur_errno();
+                fait += static_cast<std::size_t>(e);
+            }
+        }
+    }
+
+private:
+    fs::path cible_;
+};
+
+bool commence_par(const std::vector<std::string>& chemin, const std::vector<std::string>& prefixe) {
+    return chemin.size() >= prefixe.size() && std::equal(prefixe.begin(), prefixe.end(), chemin.begin());
+}
+
+std::string nom_du_style(std::string dossier, const std::string& chemin) {
+    while (!dossier.empty() && dossier.back() == '/') dossier.pop_back();
+    auto barre = dossier.rfind('/');
+    std::string nom = barre == std::string::npos ? dossier : dossier.substr(barre + 1);
+    if (nom.empty()) nom = utf8_remplacer(fs::path(chemin).stem().native());
+    return nom;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> chemin_sur(std::string_view nom) {
+    if (nom.find('\0') != std::string_view::npos) return std::nullopt;
+    if (!nom.empty() && (nom.front() == '/' || nom.front() == '\\')) return std::nullopt;
+    std::vector<std::string> parties;
+    bool premier = true;
+    while (true) {
+        auto fin = nom.find_first_of("/\\");
+        std::string_view partie = nom.substr(0, fin);
+        bool lecteur = partie.size() >= 2 && partie[1] == ':' &&
+                       ((partie[0] >= 'A' && partie[0] <= 'Z') || (partie[0] >= 'a' && partie[0] <= 'z'));
+        if (premier && lecteur) return std::nullopt;
+        premier = false;
+        if (partie == "..") {
+            if (parties.empty()) return std::nullopt;
+            parties.pop_back();
+        } else if (!partie.empty() && partie != ".") {
+            parties.emplace_back(partie);
+        }
+        if (fin == std::string_view::npos) break;
+        nom.remove_prefix(fin + 1);
+    }
+    return parties;
+}
+
+Resultat<std::string> skill_importer(const std::string& marque, const std::string& chemin) {
+    auto archive = ArchiveZip::ouvrir(chemin);
+    if (!archive) return archive.erreur();
+    const auto& entrees = archive->entrees();
+
+    std::optional<std::string> nom_skill_md;
+    for (std::size_t i = 0; i < entrees.size() && !nom_skill_md; ++i) {
+        if (!entrees[i].nom || !archive->ouvrir_entree(i)) continue;
+        if (entrees[i].nom->ends_with(kSkill)) nom_skill_md = entrees[i].nom;
+    }
+    if (!nom_skill_md) return erreur("Pas de SKILL.md dans ce .zip.");
+
+    std::string dossier_style = *nom_skill_md;
+    while (dossier_style.ends_with(kSkill)) dossier_style.resize(dossier_style.size() - kSkill.size());
+    std::string nom = nom_du_style(dossier_style, chemin);
+    if (auto r = valider_nom_skill(nom); !r) return r.erreur();
+    auto skills = dossier_skills(marque);
+    if (!skills) return skills.erreur();
+
+    auto prefixe = chemin_sur(dossier_style);
+    Extraction extraction(*skills / nom);
+    for (std::size_t i = 0; i < entrees.size(); ++i) {
+        const EntreeZip& e = entrees[i];
+        auto flux = archive->ouvrir_entree(i);
+        if (!flux) return flux.erreur();
+        auto parties = e.nom ? chemin_sur(*e.nom) : std::nullopt;
+        if (!parties || !prefixe || !commence_par(*parties, *prefixe)) continue;
+        parties->erase(parties->begin(), parties->begin() + static_cast<std::ptrdiff_t>(prefixe->size()));
+        if (e.nom_brut.ends_with('/') || e.nom_brut.ends_with('\\')) {
+            if (auto d = extraction.dossier(*parties, parties->size()); !d) return d.erreur();
+        } else if (!parties->empty()) {
+            // A stored symbolic link is written as a plain file holding its target.
+            if (auto r = extraction.fichier(*parties, **flux); !r) return r.erreur();
+        }
+    }
+    return nom;
+}
+
+}  // namespace velquin

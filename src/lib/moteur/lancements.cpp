@@ -1,0 +1,171 @@
+#include "moteur/lancements.hpp"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "marques/dossier_marque.hpp"
+#include "moteur/environnement.hpp"
+#include "moteur/fils.hpp"
+#include "moteur/lignes.hpp"
+#include "moteur/processus.hpp"
+#include "systeme/erreur_systeme.hpp"
+#include "systeme/uuid.hpp"
+#include "texte/utf8.hpp"
+
+namespace velquin {
+
+const std::string_view systeme_moteur =
+    R"(Tu travailles DANS Velquin (by Pelmora), le logiciel de gestion de Corvane (posts réseaux). Le dossier courant est celui de la marque. Équivalences avec les chemins écrits dans les skills : /home/claude/posts → ./posts ; /mnt/user-data/uploads → ./uploads (les images envoyées par la personne) ; /mnt/user-data/outputs → ./sorties (la livraison finale : un dossier par post) ; SKILL_DIR → ./.claude/skills/<nom du skill>. La personne voit en direct les images que tu crées dans ./posts et ./sorties : livre toujours le résultat final dans ./sorties/<date · titre>/. Elle te parle en français, sans jargon : réponds court et clair. Si tu as besoin d'une réponse de sa part, pose UNE question et arrête-toi : elle te répondra dans un nouveau message. Ne touche à rien en dehors du dossier de la marque.)";
+
+namespace {
+
+// Creates a folder and its missing parents; an existing non-folder is an error.
+Resultat<Rien> creer_dossiers(const std::filesystem::path& p) {
+    if (::mkdir(p.c_str(), 0777) == 0) return Rien{};
+    int e = errno;
+    struct stat s{};
+    if (e == EEXIST && ::stat(p.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) return Rien{};
+    if (e == ENOENT && p.has_parent_path() && p.parent_path() != p) {
+        auto parent = creer_dossiers(p.parent_path());
+        if (!parent) return parent;
+        if (::mkdir(p.c_str(), 0777) == 0) return Rien{};
+        e = errno;
+        if (e == EEXIST && ::stat(p.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) return Rien{};
+    }
+    return erreur(texte_erreur_systeme(e));
+}
+
+void lire_flux(Application& app, const std::string& run, const Descripteur& fd, std::string_view evenement) {
+    LecteurLignes lecteur(fd.get());
+    std::string ligne;
+    while (lecteur.lire(ligne) == LecteurLignes::Lu::ligne) {
+        if (!utf8_valide(ligne)) return;
+        retirer_fin_de_ligne(ligne);
+        emettre_ligne(app, evenement, run, ligne);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> arguments_moteur(const std::string& message, const std::optional<std::string>& session) {
+    std::vector<std::string> a = {"-p",
+                                  message,
+                                  "--output-format",
+                                  "stream-json",
+                                  "--verbose",
+                                  "--append-system-prompt",
+                                  std::string(systeme_moteur),
+                                  "--permission-mode",
+                                  "acceptEdits",
+                                  "--allowedTools",
+                                  "Bash",
+                                  "Read",
+                                  "Write",
+                                  "Edit",
+                                  "Glob",
+                                  "Grep",
+                                  "WebSearch",
+                                  "WebFetch",
+                                  "Skill",
+                                  "TodoWrite"};
+    if (session && !session->empty()) {
+        a.push_back("--resume");
+        a.push_back(*session);
+    }
+    return a;
+}
+
+Resultat<std::string> lancer(Application& app, Etat& etat, const std::string& marque, const std::string& message,
+                             const std::optional<std::string>& session) {
+    auto moteur = trouver_claude();
+    if (!moteur) return erreur("Claude n'est pas installé.");
+    auto dossier = dossier_marque(marque);
+    if (!dossier) return dossier.erreur();
+    for (const char* sous : {"posts", "uploads", "sorties"})
+        if (auto r = creer_dossiers(*dossier / sous); !r) return r.erreur();
+
+    CommandeEnfant commande = commande_outil(moteur->native());
+    commande.dossier = *dossier;
+    commande.variable("PLM_SORTIES", (*dossier / "sorties").native());
+    commande.arguments = arguments_moteur(message, session);
+    commande.entree = Flux::nul;
+    commande.sortie = Flux::tube;
+    commande.erreurs = Flux::tube;
+    auto enfant = demarrer(commande);
+    if (!enfant) return erreur("Impossible de lancer le moteur de création : " + enfant.texte_erreur());
+
+    std::string run = uuid_v4();
+    pid_t pid = enfant->pid;
+    auto lancements = etat.lancements;
+    {
+        std::lock_guard l(lancements->verrou);
+        lancements->valeur[run] = ProcessusEnfant{pid};
+    }
+
+    // Without its error reader the engine simply writes into a closed pipe.
+    (void)lancer_fil([&app, run, fd = std::make_shared<Descripteur>(std::move(enfant->erreurs))] {
+        lire_erreurs_claude(app, run, std::move(*fd));
+    });
+    auto sortie = std::make_shared<Descripteur>(std::move(enfant->sortie));
+    auto fil = lancer_fil([&app, run, sortie, lancements] { lire_sortie_claude(app, run, std::move(*sortie), lancements); });
+    if (!fil) {
+        // Nobody would end this run: stop it here rather than leave it behind.
+        {
+            std::lock_guard l(lancements->verrou);
+            lancements->valeur.erase(run);
+        }
+        ::kill(pid, SIGKILL);
+        sortie->fermer();
+        (void)attendre_fin(pid);
+        return erreur("Impossible de lancer le moteur de création : " + fil.texte_erreur());
+    }
+    return run;
+}
+
+Rien arreter(Etat& etat, const std::string& run) {
+    std::lock_guard l(etat.lancements->verrou);
+    auto it = etat.lancements->valeur.find(run);
+    if (it != etat.lancements->valeur.end()) ::kill(it->second.pid, SIGKILL);
+    return Rien{};
+}
+
+void lire_erreurs_claude(Application& app, const std::string& run, Descripteur erreurs) {
+    lire_flux(app, run, erreurs, "claude-err");
+}
+
+void lire_sortie_claude(Application& app, const std::string& run, Descripteur sortie,
+                        std::shared_ptr<Lancements> lancements) {
+    lire_flux(app, run, sortie, "claude-evt");
+    sortie.fermer();
+
+    std::optional<ProcessusEnfant> enfant;
+    {
+        std::lock_guard l(lancements->verrou);
+        if (auto it = lancements->valeur.find(run); it != lancements->valeur.end()) {
+            enfant = it->second;
+            lancements->valeur.erase(it);
+        }
+    }
+    std::string fin;
+    if (enfant) {
+        auto statut = attendre_fin(enfant->pid);
+        if (statut && WIFEXITED(*statut)) fin = std::to_string(WEXITSTATUS(*statut));
+    }
+    emettre_ligne(app, "claude-fin", run, fin);
+}
+
+void emettre_ligne(Application& app, std::string_view evenement, const std::string& run, const std::string& ligne) {
+    JsonOrdonne charge = JsonOrdonne::object();
+    charge["run"] = run;
+    charge["ligne"] = ligne;
+    try {
+        app.emettre(evenement, charge);
+    } catch (...) {
+    }
+}
+
+}  // namespace velquin

@@ -1,0 +1,134 @@
+#include "sauvegarde/ecrivain_zip.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "systeme/erreur_systeme.hpp"
+
+namespace velquin {
+
+namespace {
+
+constexpr int kNiveauDeflate = 6;
+constexpr uLong kFaitParUnix = (3u << 8) | 45u;
+constexpr uLong kModeFichier = 0100644u << 16;
+constexpr uLong kNomUtf8 = 1u << 11;
+constexpr std::uint64_t kMorceau = 1u << 20;
+
+bool ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+std::uint32_t date_dos(std::time_t moment) {
+    std::tm t{};
+    if (gmtime_r(&moment, &t) == nullptr || t.tm_year + 1900 < 1980 || t.tm_year + 1900 > 2107) {
+        t = std::tm{};
+        t.tm_year = 80;
+        t.tm_mday = 1;
+    }
+    std::uint32_t date = static_cast<std::uint32_t>(((t.tm_year + 1900 - 1980) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+    std::uint32_t heure = static_cast<std::uint32_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
+    return (date << 16) | heure;
+}
+
+EcrivainZip::EcrivainZip(int fd) : fichier_(fd), fonctions_(fichier_.fonctions()) {
+    zip_ = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &fonctions_);
+}
+
+EcrivainZip::~EcrivainZip() { abandonner(); }
+
+Erreur EcrivainZip::erreur_zip(int code) {
+    if (fichier_.derniere_erreur() != 0) return erreur(texte_erreur_systeme(fichier_.derniere_erreur()));
+    switch (code) {
+        case ZIP_ERRNO: return erreur("zip writer I/O error");
+        case ZIP_PARAMERROR: return erreur("zip writer: invalid parameter");
+        case ZIP_BADZIPFILE: return erreur("zip writer: bad zip file");
+        case ZIP_INTERNALERROR: return erreur("zip writer: internal error");
+        default: return erreur(std::string("zip writer: ") + zError(code));
+    }
+}
+
+Resultat<Rien> EcrivainZip::ajouter(std::string_view nom, const std::uint8_t* octets, std::uint64_t n,
+                                    Methode methode, std::time_t debut) {
+    if (zip_ == nullptr) return erreur("zip writer: archive already closed");
+    fichier_.oublier_erreur();
+    const bool abime_avant = fichier_.dommage().has_value();
+    auto echec = [&](int code) -> Resultat<Rien> {
+        auto e = erreur_zip(code);
+        if (!dommage_) dommage_ = e.texte;
+        return e;
+    };
+
+    zip_fileinfo info{};
+    info.dosDate = date_dos(debut);
+    info.external_fa = kModeFichier;
+    const std::string nom_c(nom);
+    const bool deflate = methode == Methode::deflate;
+    int r = zipOpenNewFileInZip4_64(zip_, nom_c.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                    deflate ? Z_DEFLATED : 0, deflate ? kNiveauDeflate : 0, 0, -MAX_WBITS,
+                                    DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kFaitParUnix,
+                                    ascii(nom) ? 0 : kNomUtf8, 1);
+    if (r != ZIP_OK) return echec(r);
+    while (n > 0) {
+        auto morceau = static_cast<unsigned>(std::min(n, kMorceau));
+        r = zipWriteInFileInZip(zip_, octets, morceau);
+        if (r != ZIP_OK) {
+            auto e = echec(r);
+            zipCloseFileInZip(zip_);
+            return e;
+        }
+        octets += morceau;
+        n -= morceau;
+    }
+    r = zipCloseFileInZip(zip_);
+    if (r != ZIP_OK) return echec(r);
+    if (!abime_avant && fichier_.dommage()) return echec(ZIP_ERRNO);
+    return Rien{};
+}
+
+// minizip asks for version 4.5 in the local headers of ZIP64 entries, but
+// keeps 2.0 in the central directory unless an entry exceeds 4 GiB: every
+// central header is set to 4.5 as well, so both agree.
+bool EcrivainZip::version_45_au_repertoire(std::uint64_t debut) {
+    constexpr std::uint32_t kSignatureCentrale = 0x02014b50;
+    std::uint64_t p = debut;
+    for (;;) {
+        std::uint8_t h[46];
+        if (!fichier_.lire_a(p, h, 4)) return false;
+        auto u16 = [&](int i) { return static_cast<std::uint32_t>(h[i] | (h[i + 1] << 8)); };
+        if ((u16(0) | (u16(2) << 16)) != kSignatureCentrale) return true;  // the end records
+        if (!fichier_.lire_a(p, h, sizeof h)) return false;
+        if (u16(6) < 45) {
+            const std::uint8_t v[2] = {45, 0};
+            if (!fichier_.positionner(p + 6) || !fichier_.ecrire(v, 2) || !fichier_.vider()) return false;
+        }
+        p += 46 + u16(28) + u16(30) + u16(32);
+    }
+}
+
+Resultat<Rien> EcrivainZip::terminer() {
+    if (zip_ == nullptr) return erreur("zip writer: archive already closed");
+    fichier_.oublier_erreur();
+    const std::uint64_t debut_repertoire = fichier_.position();
+    int r = zipClose(zip_, nullptr);
+    zip_ = nullptr;
+    std::optional<Erreur> e;
+    if (r != ZIP_OK) e = erreur_zip(r);
+    else if (!version_45_au_repertoire(debut_repertoire)) e = erreur_zip(ZIP_ERRNO);
+    if (!fichier_.fermer() && !e) e = erreur(texte_erreur_systeme(fichier_.derniere_erreur()));
+    if (dommage_) return erreur(*dommage_);
+    if (e) return *e;
+    return Rien{};
+}
+
+void EcrivainZip::abandonner() {
+    fichier_.ignorer();
+    if (zip_ != nullptr) zipClose(zip_, nullptr);
+    zip_ = nullptr;
+    fichier_.fermer();
+}
+
+}  // namespace velquin

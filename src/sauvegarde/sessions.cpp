@@ -1,0 +1,154 @@
+#include "sauvegarde/sessions.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "fichiers/chemins.hpp"
+#include "pont/entetes.hpp"
+#include "sauvegarde/noms.hpp"
+#include "systeme/erreur_systeme.hpp"
+#include "systeme/uuid.hpp"
+
+namespace velquin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Sessions = std::map<std::string, SauvegardeOuverte>;
+
+const char* const kIntrouvable = "Sauvegarde introuvable";
+const char* const kNul = "file name contained an unexpected NUL byte";
+
+bool blanc(const std::string& s) {
+    return s.find_first_not_of(" \t\n\r\f\v") == std::string::npos;
+}
+
+Resultat<fs::path> chemin_final(const std::string& slug, const std::string& nom,
+                                const std::optional<std::string>& chemin) {
+    if (chemin && !blanc(*chemin)) {
+        if (!chemin_zip_choisi(*chemin)) return erreur("Choisis un fichier .zip");
+        return fs::path(*chemin);
+    }
+    auto dossier = dossier_sauvegardes(slug);
+    if (!dossier) return dossier.erreur();
+    std::error_code ec;
+    fs::create_directories(*dossier, ec);
+    if (ec) return erreur(texte_erreur_systeme(ec));
+    auto garde = nom_sauvegarde(nom);
+    if (!garde) return garde.erreur();
+    return *dossier / *garde;
+}
+
+// One entry into the session `id`, the lock held from the lookup to the
+// last byte.
+Resultat<std::string> ajouter_entree(const std::string& id, const std::string& nom, const std::uint8_t* octets,
+                                     std::uint64_t n, Methode methode) {
+    return sauvegardes_ouvertes().avec_verrou([&](Sessions& sessions) -> Resultat<std::string> {
+        auto it = sessions.find(id);
+        if (it == sessions.end()) return erreur(kIntrouvable);
+        if (nom.find('\0') != std::string::npos) return erreur(kNul);
+        auto& session = it->second;
+        auto choisi = nom_unique_archive(session.noms, nom);
+        if (!choisi) return choisi;
+        auto r = session.ecrivain->ajouter(*choisi, octets, n, methode, std::time(nullptr));
+        if (!r) return r.erreur();
+        return choisi;
+    });
+}
+
+}  // namespace
+
+void to_json(JsonOrdonne& j, const SauvegardeFermee& s) {
+    j = JsonOrdonne::object();
+    j["chemin"] = s.chemin;
+    j["nom"] = s.nom;
+    j["taille"] = s.taille;
+}
+
+TableSauvegardes& sauvegardes_ouvertes() {
+    static TableSauvegardes table;
+    return table;
+}
+
+Resultat<std::string> sauvegarde_dossier(const std::string& slug) {
+    auto dossier = dossier_sauvegardes(slug);
+    if (!dossier) return dossier.erreur();
+    std::error_code ec;
+    fs::create_directories(*dossier, ec);
+    if (ec) return erreur(texte_erreur_systeme(ec));
+    return texte_chemin(*dossier);
+}
+
+Resultat<std::string> sauvegarde_ouvrir(const std::string& slug, const std::string& nom,
+                                        const std::optional<std::string>& chemin) {
+    auto final_ = chemin_final(slug, nom, chemin);
+    if (!final_) return final_.erreur();
+    if (final_->native().find('\0') != std::string::npos)
+        return erreur("Impossible d'écrire la sauvegarde : " + std::string(kNul));
+    fs::path partiel = final_->native() + ".partiel";
+    int fd = ::open(partiel.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return erreur("Impossible d'écrire la sauvegarde : " + texte_erreur_systeme(errno));
+
+    std::string id = uuid_v4();
+    SauvegardeOuverte session{std::make_unique<EcrivainZip>(fd), partiel, *final_, {}};
+    auto insere = sauvegardes_ouvertes().avec_verrou([&](Sessions& sessions) -> Resultat<Rien> {
+        sessions.emplace(id, std::move(session));
+        return Rien{};
+    });
+    if (!insere) return insere.erreur();
+    return id;
+}
+
+Resultat<std::string> sauvegarde_texte(const std::string& id, const std::string& nom, const std::string& contenu) {
+    return ajouter_entree(id, nom, reinterpret_cast<const std::uint8_t*>(contenu.data()), contenu.size(),
+                          Methode::deflate);
+}
+
+Resultat<std::string> sauvegarde_ajouter(const Contexte& ctx) {
+    auto corps = corps_brut(ctx.requete);
+    if (!corps) return corps.erreur();
+    auto id = entete_requise(ctx.requete.entetes, "id");
+    if (!id) return id;
+    auto nom = entete_requise(ctx.requete.entetes, "nom");
+    if (!nom) return nom;
+    auto compresser = entete_requise(ctx.requete.entetes, "compresser");
+    Methode methode = !compresser || *compresser == "1" ? Methode::deflate : Methode::stocke;
+    const Octets& octets = **corps;
+    return ajouter_entree(*id, decoder_pourcent(*nom), octets.data(), octets.size(), methode);
+}
+
+Resultat<SauvegardeFermee> sauvegarde_fermer(const std::string& id) {
+    auto prise = sauvegardes_ouvertes().avec_verrou([&](Sessions& sessions) -> Resultat<SauvegardeOuverte> {
+        auto noeud = sessions.extract(id);
+        if (noeud.empty()) return erreur(kIntrouvable);
+        return std::move(noeud.mapped());
+    });
+    if (!prise) return prise.erreur();
+    SauvegardeOuverte session = std::move(prise).valeur();
+
+    auto fini = session.ecrivain->terminer();
+    if (!fini) return fini.erreur();
+    if (::rename(session.chemin_partiel.c_str(), session.chemin_final.c_str()) != 0)
+        return erreur(texte_erreur_systeme(errno));
+
+    struct stat st {};
+    std::uint64_t taille = ::stat(session.chemin_final.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return SauvegardeFermee{texte_chemin(session.chemin_final), texte_chemin(session.chemin_final.filename()), taille};
+}
+
+Resultat<Rien> sauvegarde_annuler(const std::string& id) {
+    return sauvegardes_ouvertes().avec_verrou([&](Sessions& sessions) -> Resultat<Rien> {
+        auto noeud = sessions.extract(id);
+        if (noeud.empty()) return Rien{};
+        noeud.mapped().ecrivain->abandonner();
+        ::unlink(noeud.mapped().chemin_partiel.c_str());
+        return Rien{};
+    });
+}
+
+}  // namespace velquin

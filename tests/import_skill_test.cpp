@@ -1,0 +1,206 @@
+// Importing post styles from zip archives, hostile ones included.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+
+#include "espace_marque.hpp"
+#include "marques/import_skill.hpp"
+#include "support.hpp"
+#include "zip_test.hpp"
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::archive_zip;
+using test::chaine;
+using test::EntreeTest;
+using test::lire_tout;
+
+const std::string kNomSkill = "Nom de skill : lettres, chiffres et tirets seulement (ex. story-promo).";
+
+struct Import : test::Espace {
+    fs::path skills() const { return marques() / "M/.claude/skills"; }
+    fs::path archive(const std::string& nom, const std::vector<EntreeTest>& entrees) {
+        auto p = home / nom;
+        test::ecrire_tout(p, archive_zip(entrees));
+        return p;
+    }
+    Reponse importer(const fs::path& p) { return appeler("skill_importer", {{"marque", "M"}, {"chemin", p.string()}}); }
+};
+
+std::string resume(const std::string& contenu) {
+    return std::to_string(contenu.size()) + " octets #" + std::to_string(std::hash<std::string>{}(contenu));
+}
+
+// Every regular file under a folder, relative, with its contents.
+std::map<std::string, std::string> fichiers(const fs::path& dossier) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::recursive_directory_iterator(dossier))
+        if (e.is_regular_file()) {
+            auto contenu = lire_tout(e.path());
+            // Long contents are compared by size and hash to keep failures readable.
+            if (contenu.size() > 100) contenu = resume(contenu);
+            m[fs::relative(e.path(), dossier).string()] = contenu;
+        }
+    return m;
+}
+
+TEST(CheminSur, Cas) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(chemin_sur("a/b/c.txt"), (V{"a", "b", "c.txt"}));
+    EXPECT_EQ(chemin_sur("./a//b/../c"), (V{"a", "c"}));
+    EXPECT_EQ(chemin_sur("a\\b\\"), (V{"a", "b"}));
+    EXPECT_EQ(chemin_sur("a/.."), V{});
+    for (std::string mauvais : std::vector<std::string>{"../x", "a/../../x", "/etc/passwd", "\\x", "C:/x", "c:x", std::string("a\0b", 3)})
+        EXPECT_FALSE(chemin_sur(mauvais)) << mauvais;
+}
+
+TEST(SkillImporter, MethodesEtDossierDuStyleSeulement) {
+    Import e;
+    std::string gros(300000, 'z');
+    auto p = e.archive("styles.zip", {{"a/", "", 0},
+                                      {"a/autre.txt", "hors du style"},
+                                      {"a/b/", "", 0},
+                                      {"a/b/SKILL.md", "description: B", 0},
+                                      {"a/b/ref/deflate.txt", "deflate " + gros, 8},
+                                      {"a/b/ref/zstd.txt", "zstd " + gros, 93},
+                                      {"a/b/caf\x82.txt", "cp437", 0, 0},
+                                      {"a/b/\xff.txt", "nom UTF-8 invalide", 0},
+                                      {"a/b/vide/", "", 0}});
+    for (int fois = 0; fois < 2; ++fois) {
+        auto r = e.importer(p);
+        ASSERT_TRUE(r.succes) << r.corps;
+        EXPECT_EQ(r.corps, chaine("b"));
+    }
+    EXPECT_EQ(fichiers(e.skills()), (std::map<std::string, std::string>{{"b/SKILL.md", "description: B"},
+                                                                         {"b/ref/deflate.txt", resume("deflate " + gros)},
+                                                                         {"b/ref/zstd.txt", resume("zstd " + gros)},
+                                                                         {"b/café.txt", "cp437"}}));
+    EXPECT_TRUE(fs::is_directory(e.skills() / "b/vide"));
+    EXPECT_EQ(e.appeler("skills", {{"marque", "M"}}).corps, R"([{"nom":"b","description":"B"}])");
+}
+
+TEST(SkillImporter, NomDuStyleDepuisLArchive) {
+    Import e;
+    auto r = e.importer(e.archive("promo.zip", {{"SKILL.md", "racine"}}));
+    EXPECT_EQ(r.corps, chaine("promo"));
+    EXPECT_EQ(lire_tout(e.skills() / "promo/SKILL.md"), "racine");
+    EXPECT_EQ(e.importer(e.archive("ma promo.zip", {{"SKILL.md", "x"}})).corps, kNomSkill);
+    EXPECT_EQ(e.importer(e.archive("p.zip", {{"mon style/SKILL.md", "x"}})).corps, kNomSkill);
+    EXPECT_FALSE(fs::exists(e.skills() / "ma promo"));
+    // The first "SKILL.md" entry decides, even one with a prefix in its name.
+    EXPECT_EQ(e.importer(e.archive("q.zip", {{"x/lisez.txt", "a"}, {"s/monSKILL.md", "b"}, {"t/SKILL.md", "c"}})).corps,
+              chaine("mon"));
+}
+
+TEST(SkillImporter, ErreursDOuverture) {
+    Import e;
+    EXPECT_EQ(e.importer(e.home / "absent.zip").corps, "No such file or directory (os error 2)");
+    test::ecrire_tout(e.home / "texte.zip", "ceci n'est pas une archive");
+    EXPECT_EQ(e.importer(e.home / "texte.zip").corps, "Ce fichier n'est pas un .zip valide.");
+    EXPECT_EQ(e.importer(e.home.chemin()).corps, "Ce fichier n'est pas un .zip valide.");
+    auto coupe = archive_zip({{"SKILL.md", "x"}});
+    test::ecrire_tout(e.home / "coupe.zip", coupe.substr(0, coupe.size() - 30));
+    EXPECT_EQ(e.importer(e.home / "coupe.zip").corps, "Ce fichier n'est pas un .zip valide.");
+    EXPECT_EQ(e.importer(e.archive("sans.zip", {{"a/README.md", "x"}})).corps, "Pas de SKILL.md dans ce .zip.");
+    // An entry that cannot be opened is not taken as the style.
+    EXPECT_EQ(e.importer(e.archive("c.zip", {{"SKILL.md", "x", 0, 0x0801}})).corps, "Pas de SKILL.md dans ce .zip.");
+    EXPECT_EQ(e.appeler("skill_importer", {{"marque", "a.b"}, {"chemin", e.archive("m.zip", {{"SKILL.md", "x"}})}}).corps,
+              "Marque invalide");
+    EXPECT_FALSE(fs::exists(e.marques()));
+}
+
+TEST(SkillImporter, EntreeIlisibleArreteApresLesPrecedentes) {
+    Import e;
+    auto r = e.importer(e.archive("s.zip", {{"s/SKILL.md", "x"},
+                                            {"s/1.txt", "un"},
+                                            {"ailleurs/secret.txt", "chiffré", 0, 0x0801},
+                                            {"s/2.txt", "deux"}}));
+    EXPECT_EQ(r.corps, "Entrée chiffrée, non prise en charge : ailleurs/secret.txt");
+    EXPECT_EQ(fichiers(e.skills()), (std::map<std::string, std::string>{{"s/SKILL.md", "x"}, {"s/1.txt", "un"}}));
+
+    r = e.importer(e.archive("m.zip", {{"s/SKILL.md", "x"}, {"s/bz.txt", "b", 12}}));
+    EXPECT_EQ(r.corps, "Méthode de compression non prise en charge (12) : s/bz.txt");
+}
+
+TEST(SkillImporter, RienHorsDeLaCible) {
+    Import e;
+    auto absolu = (e.home / "absolu.txt").string();
+    auto r = e.importer(e.archive("s.zip", {{"s/SKILL.md", "x"},
+                                            {"s/../../hors1.txt", "1"},
+                                            {"../hors2.txt", "2"},
+                                            {"s/a/../../../hors3.txt", "3"},
+                                            {"s\\..\\..\\hors4.txt", "4"},
+                                            {absolu, "5"},
+                                            {"C:/hors6.txt", "6"},
+                                            {std::string("s/nul\0.txt", 10), "7"},
+                                            {"s/ok/../dedans.txt", "8"}}));
+    ASSERT_TRUE(r.succes) << r.corps;
+    EXPECT_EQ(fichiers(e.home.chemin()).size(), 3u) << "the archive, SKILL.md and dedans.txt";
+    EXPECT_EQ(fichiers(e.skills()), (std::map<std::string, std::string>{{"s/SKILL.md", "x"}, {"s/dedans.txt", "8"}}));
+}
+
+TEST(SkillImporter, LiensSymboliques) {
+    Import e;
+    test::ecrire_tout(e.home / "dehors.txt", "intact");
+    fs::create_directories(e.home / "dehors");
+    fs::create_directories(e.skills() / "s");
+    fs::create_symlink(e.home / "dehors.txt", e.skills() / "s/lien-fichier");
+    fs::create_symlink(e.home / "dehors", e.skills() / "s/lien-dossier");
+
+    constexpr std::uint32_t kLien = 0120777u << 16;
+    auto r = e.importer(e.archive("s.zip", {{"s/SKILL.md", "x"},
+                                            {"s/stocke", "/etc/passwd", 0, 0x0800, std::nullopt, kLien},
+                                            {"s/lien-fichier", "nouveau"}}));
+    ASSERT_TRUE(r.succes) << r.corps;
+    EXPECT_EQ(lire_tout(e.home / "dehors.txt"), "intact");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(e.skills() / "s/stocke")));
+    EXPECT_EQ(lire_tout(e.skills() / "s/stocke"), "/etc/passwd");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(e.skills() / "s/lien-fichier")));
+    EXPECT_EQ(lire_tout(e.skills() / "s/lien-fichier"), "nouveau");
+
+    r = e.importer(e.archive("d.zip", {{"s/SKILL.md", "x"}, {"s/lien-dossier/f.txt", "f"}}));
+    EXPECT_FALSE(r.succes);
+    EXPECT_TRUE(fs::is_empty(e.home / "dehors"));
+}
+
+TEST(SkillImporter, BombesEtDonneesAbimees) {
+    Import e;
+    std::string zeros(4 << 20, '\0');
+    for (std::uint16_t methode : {0, 8, 93}) {
+        SCOPED_TRACE(methode);
+        auto r = e.importer(e.archive("b.zip", {{"s/SKILL.md", "x"}, {"s/bombe", zeros, methode, 0x0800, 1000}}));
+        EXPECT_EQ(r.corps, "Entrée plus grande que sa taille annoncée, extraction arrêtée : s/bombe");
+        EXPECT_LE(fs::file_size(e.skills() / "s/bombe"), 1000u);
+        r = e.importer(e.archive("t.zip", {{"s/SKILL.md", "x"}, {"s/court", "abc", methode, 0x0800, 1000}}));
+        EXPECT_EQ(r.corps, "Entrée tronquée ou corrompue : s/court");
+    }
+    auto archive = archive_zip({{"s/SKILL.md", "x"}, {"s/f.txt", "données", 0}});
+    archive[archive.find("données")] = 'D';
+    test::ecrire_tout(e.home / "crc.zip", archive);
+    EXPECT_EQ(e.importer(e.home / "crc.zip").corps, "Somme de contrôle incorrecte : s/f.txt");
+}
+
+TEST(SkillImporter, OutilsIndependants) {
+    Import e;
+    // Our test archives are sound for unzip...
+    auto notre = e.archive("notre.zip", {{"s/SKILL.md", "x", 0}, {"s/d.txt", std::string(5000, 'd'), 8}});
+    EXPECT_EQ(test::executer("unzip -tq '" + notre.string() + "' >/dev/null 2>&1").first, 0);
+    // ...and archives written by zip import the same tree.
+    fs::create_directories(e.home / "src/mon-style/images");
+    test::ecrire_tout(e.home / "src/mon-style/SKILL.md", "description: \"Depuis zip\"\n");
+    test::ecrire_tout(e.home / "src/mon-style/images/photo.txt", std::string(70000, 'e'));
+    auto [code, sortie] = test::executer("cd '" + (e.home / "src").string() + "' && zip -qr ../outil.zip mon-style");
+    ASSERT_EQ(code, 0) << sortie;
+    auto r = e.importer(e.home / "outil.zip");
+    ASSERT_TRUE(r.succes) << r.corps;
+    EXPECT_EQ(fichiers(e.skills() / "mon-style"), fichiers(e.home / "src/mon-style"));
+    EXPECT_EQ(e.appeler("skills", {{"marque", "M"}}).corps, R"([{"nom":"mon-style","description":"Depuis zip"}])");
+}
+
+}  // namespace
+}  // namespace velquin

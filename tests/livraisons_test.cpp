@@ -1,0 +1,176 @@
+// File intake and deliveries through the bridge.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "espace_marque.hpp"
+#include "support.hpp"
+
+namespace velquin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::chaine;
+using test::lire_tout;
+
+void dater(const fs::path& p, std::int64_t secondes) {
+    timespec t[2] = {{secondes, 0}, {secondes, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), t, AT_SYMLINK_NOFOLLOW), 0) << p;
+}
+
+struct Marque : test::Espace {
+    fs::path dossier() const { return marques() / "M"; }
+    fs::path fichier(const std::string& relatif, const std::string& contenu = "x") {
+        auto p = dossier() / relatif;
+        fs::create_directories(p.parent_path());
+        test::ecrire_tout(p, contenu);
+        return p;
+    }
+    Json liste(const std::string& cmd, Json charge) {
+        charge["marque"] = "M";
+        auto r = appeler(cmd, charge);
+        EXPECT_TRUE(r.succes) << r.corps;
+        return r.succes ? Json::parse(r.corps) : Json();
+    }
+};
+
+TEST(AjouterImages, NomsLibresEtErreurs) {
+    Marque e;
+    auto photo = e.home / "photo.jpg";
+    test::ecrire_tout(photo, "jpeg");
+    auto uploads = e.dossier() / "uploads";
+    EXPECT_EQ(e.liste("ajouter_images", {{"chemins", Json::array()}}), Json::array());
+    EXPECT_TRUE(fs::is_directory(uploads));
+
+    EXPECT_EQ(e.liste("ajouter_images", {{"chemins", {photo.string(), photo.string()}}}),
+              (Json{(uploads / "photo.jpg").string(), (uploads / "2-photo.jpg").string()}));
+    EXPECT_EQ(lire_tout(uploads / "2-photo.jpg"), "jpeg");
+
+    auto appel = [&](Json chemins) { return e.appeler("ajouter_images", {{"marque", "M"}, {"chemins", chemins}}); };
+    for (const char* sans_nom : {"", "/", "a/..", "."}) {
+        auto r = appel({photo.string(), sans_nom});
+        EXPECT_EQ(r.corps, "fichier") << sans_nom;
+    }
+    EXPECT_TRUE(fs::exists(uploads / "6-photo.jpg")) << "copies made before the failure stay";
+    EXPECT_EQ(appel({(e.home / "absente.png").string()}).corps, "No such file or directory (os error 2)");
+    EXPECT_FALSE(appel({e.home.chemin().string()}).succes);
+    EXPECT_EQ(e.appeler("ajouter_images", {{"marque", "."}, {"chemins", Json::array()}}).corps, "Marque invalide");
+}
+
+TEST(EcrireUpload, FiltreEtRemplacement) {
+    Marque e;
+    auto ecrire = [&](const std::string& nom, const std::string& contenu, const std::string& marque = "M") {
+        return e.pont.appeler_brut("ecrire_upload", Octets(contenu.begin(), contenu.end()),
+                                   {{"marque", marque}, {"nom", nom}});
+    };
+    auto r = ecrire("ma photo (1).png", "un");
+    EXPECT_EQ(r.corps, chaine((e.dossier() / "uploads/maphoto1.png").string()));
+    ecrire("ma photo (1).png", "deux");
+    EXPECT_EQ(lire_tout(e.dossier() / "uploads/maphoto1.png"), "deux");
+    EXPECT_TRUE(ecrire("vide.txt", "").succes);
+
+    for (const char* nom : {"", "()", ".env", " .env", "*?"}) EXPECT_EQ(ecrire(nom, "x").corps, "Nom de fichier invalide") << nom;
+    EXPECT_EQ(ecrire("../../x.png", "x").corps, "Nom de fichier invalide");
+    EXPECT_EQ(ecrire("a/../x.png", "x").corps, chaine((e.dossier() / "uploads/a..x.png").string()));
+    EXPECT_EQ(ecrire("a.png", "x", "a/b").corps, "Marque invalide");
+    EXPECT_EQ(e.pont.appeler_brut("ecrire_upload", {}, {{"nom", "a.png"}}).corps, "marque manquant");
+    EXPECT_EQ(e.pont.appeler("ecrire_upload", Json{{"marque", "M"}}, {{"marque", "M"}, {"nom", "a"}}).corps,
+              "Fichier vide");
+}
+
+TEST(Livraisons, ContenuLegendeEtOrdre) {
+    Marque e;
+    EXPECT_EQ(e.liste("livraisons", {}), Json::array());
+    EXPECT_FALSE(fs::exists(e.dossier() / "sorties"));
+
+    // Images to depth 2, extensions without regard to case, hidden folders skipped.
+    for (const char* f : {"a/IMAGE.PNG", "a/photo.Jpeg", "a/.png", "a/b.webp", "a/1/c.jpg", "a/1/2/d.jpg",
+                          "a/1/2/3/e.jpg", "a/.cache/f.png", "a/film.MOV", "a/1/clip.m4v", "a/notes.txt"})
+        e.fichier(std::string("sorties/") + f);
+    fs::create_directories(e.dossier() / "sorties/a/.dossier.png");
+    fs::create_directories(e.dossier() / "sorties/a/1/2/dossier.png");
+    e.fichier("sorties/a/Description.txt", "\xff\xfe");
+    e.fichier("sorties/a/legendes.txt", " Légende \n");
+    e.fichier("sorties/b/Légende.txt", "");
+    e.fichier("sorties/c/Description.txt", "premier");
+    e.fichier("sorties/c/legendes.txt", "second");
+    fs::create_directories(e.dossier() / "sorties/d");
+    e.fichier("sorties/fichier.png");
+
+    auto sorties = e.dossier() / "sorties";
+    dater(sorties / "a", 2000);
+    dater(sorties / "b", 3000);
+    dater(sorties / "c", 3000);
+    dater(sorties / "d", -5);
+
+    auto liste = e.liste("livraisons", {});
+    ASSERT_EQ(liste.size(), 4u);
+    // Equal dates keep the folder listing's order; before the epoch counts as 0.
+    std::vector<std::string> ordre;
+    for (const auto& entree : fs::directory_iterator(sorties))
+        if (auto n = entree.path().filename().string(); n == "b" || n == "c") ordre.push_back(n);
+    EXPECT_EQ(liste[0]["nom"], ordre[0]);
+    EXPECT_EQ(liste[1]["nom"], ordre[1]);
+    EXPECT_EQ(liste[2]["nom"], "a");
+    EXPECT_EQ(liste[3]["nom"], "d");
+    EXPECT_EQ(liste[3]["date"], 0);
+
+    auto a = liste[2];
+    auto s = [&](const char* r) { return (sorties / "a" / r).string(); };
+    auto brut = JsonOrdonne::parse(e.appeler("livraisons", {{"marque", "M"}}).corps);
+    std::vector<std::string> cles;
+    for (const auto& [cle, valeur] : brut[2].items()) cles.push_back(cle);
+    EXPECT_EQ(cles, (std::vector<std::string>{"nom", "chemin", "date", "images", "videos", "legende"}));
+    EXPECT_EQ(a["chemin"], (sorties / "a").string());
+    EXPECT_EQ(a["date"], 2000);
+    // Folders that are not walked (hidden, or at depth 0) are judged by their name.
+    EXPECT_EQ(a["images"], (Json{s(".dossier.png"), s("1/2/d.jpg"), s("1/2/dossier.png"), s("1/c.jpg"), s("IMAGE.PNG"),
+                                 s("b.webp"), s("photo.Jpeg")}));
+    EXPECT_EQ(a["videos"], (Json{s("1/clip.m4v"), s("film.MOV")}));
+    EXPECT_EQ(a["legende"], " Légende \n");
+    EXPECT_EQ(liste[ordre[0] == "b" ? 0 : 1]["legende"], "");
+    EXPECT_EQ(liste[ordre[0] == "c" ? 0 : 1]["legende"], "premier");
+    EXPECT_TRUE(liste[3]["legende"].is_null());
+}
+
+TEST(ImagesRecentes, SortiesPuisPosts) {
+    Marque e;
+    const std::int64_t depuis = 1'700'000'000;
+    auto nouveau = [&](const std::string& relatif) { dater(e.fichier(relatif), depuis); };
+    auto recentes = [&](std::uint64_t d) { return e.liste("images_recentes", {{"depuis", d}}); };
+    auto p = [&](const std::string& r) { return (e.dossier() / r).string(); };
+
+    EXPECT_EQ(recentes(0), Json::array());
+    // "posts": previews first, then what lies in a "rendu" folder; nothing else.
+    nouveau("posts/z/apercu-1.png");
+    nouveau("posts/a/rendu/final.png");
+    nouveau("posts/planche.jpg");
+    nouveau("posts/autre.png");
+    nouveau("posts/a/rendu.png");
+    nouveau("posts/1/2/3/4/apercu-profond.png");
+    nouveau("posts/1/2/3/4/5/apercu-trop-profond.png");
+    dater(e.fichier("posts/apercu-vieux.png"), depuis - 1);
+    EXPECT_EQ(recentes(depuis), (Json{p("posts/1/2/3/4/apercu-profond.png"), p("posts/planche.jpg"),
+                                      p("posts/z/apercu-1.png"), p("posts/a/rendu/final.png")}));
+
+    // Any new image of "sorties" wins; order is the path text's byte order.
+    nouveau("sorties/a-b/x.png");
+    nouveau("sorties/a/y.png");
+    EXPECT_EQ(recentes(depuis), (Json{p("sorties/a-b/x.png"), p("sorties/a/y.png")}));
+    EXPECT_EQ(recentes(depuis + 1), Json::array());
+
+    for (int i = 0; i < 85; ++i) nouveau("sorties/lot/" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".png");
+    auto liste = recentes(depuis);
+    ASSERT_EQ(liste.size(), 80u);
+    EXPECT_EQ(liste[0], p("sorties/a-b/x.png"));
+    EXPECT_EQ(liste[79], p("sorties/lot/77.png"));
+
+    EXPECT_NE(e.appeler("images_recentes", {{"marque", "M"}, {"depuis", -1}}).corps.find("invalid"), std::string::npos);
+    EXPECT_NE(e.appeler("images_recentes", {{"marque", "M"}, {"depuis", 1.5}}).corps.find("invalid"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velquin

@@ -1,0 +1,89 @@
+#include "zip_test.hpp"
+
+#include <zlib.h>
+#include <zstd.h>
+
+#include <stdexcept>
+
+namespace velquin::test {
+
+namespace {
+
+void p16(std::string& s, std::uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+void p32(std::string& s, std::uint32_t v) {
+    p16(s, v & 0xFFFF);
+    p16(s, v >> 16);
+}
+
+std::string deflater(const std::string& d) {
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("zlib");
+    std::string sortie(deflateBound(&z, d.size()) + 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(d.data()));
+    z.avail_in = static_cast<uInt>(d.size());
+    z.next_out = reinterpret_cast<Bytef*>(sortie.data());
+    z.avail_out = static_cast<uInt>(sortie.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
+    sortie.resize(z.total_out);
+    deflateEnd(&z);
+    return sortie;
+}
+
+std::string zstd(const std::string& d) {
+    std::string sortie(ZSTD_compressBound(d.size()), '\0');
+    auto n = ZSTD_compress(sortie.data(), sortie.size(), d.data(), d.size(), 3);
+    if (ZSTD_isError(n)) throw std::runtime_error("zstd");
+    sortie.resize(n);
+    return sortie;
+}
+
+}  // namespace
+
+std::string archive_zip(const std::vector<EntreeTest>& entrees) {
+    std::string fichier, central;
+    for (const auto& e : entrees) {
+        std::string compresse = e.methode == 0 ? e.donnees : e.methode == 8 ? deflater(e.donnees) : zstd(e.donnees);
+        auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.donnees.data()),
+                                                    static_cast<uInt>(e.donnees.size())));
+        std::uint32_t taille = e.taille_annoncee.value_or(static_cast<std::uint32_t>(e.donnees.size()));
+        auto position = static_cast<std::uint32_t>(fichier.size());
+        std::string commun;
+        p16(commun, e.methode == 93 ? 63 : 20);
+        p16(commun, e.drapeaux);
+        p16(commun, e.methode);
+        p16(commun, 0);
+        p16(commun, 0x21);
+        p32(commun, crc);
+        p32(commun, static_cast<std::uint32_t>(compresse.size()));
+        p32(commun, taille);
+        p16(commun, static_cast<std::uint32_t>(e.nom.size()));
+        p16(commun, 0);
+        p32(fichier, 0x04034b50);
+        fichier += commun + e.nom + compresse;
+        p32(central, 0x02014b50);
+        p16(central, (e.systeme << 8) | 63);
+        central += commun;
+        p16(central, 0);
+        p16(central, 0);
+        p16(central, 0);
+        p32(central, e.attributs);
+        p32(central, position);
+        central += e.nom;
+    }
+    auto debut = static_cast<std::uint32_t>(fichier.size());
+    fichier += central;
+    p32(fichier, 0x06054b50);
+    p16(fichier, 0);
+    p16(fichier, 0);
+    p16(fichier, static_cast<std::uint32_t>(entrees.size()));
+    p16(fichier, static_cast<std::uint32_t>(entrees.size()));
+    p32(fichier, static_cast<std::uint32_t>(central.size()));
+    p32(fichier, debut);
+    p16(fichier, 0);
+    return fichier;
+}
+
+}  // namespace velquin::test

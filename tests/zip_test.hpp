@@ -1,0 +1,24 @@
+#pragma once
+// A small zip writer for tests: stored, deflated and Zstandard entries, with
+// flags, sizes and attributes set at will to build broken or hostile archives.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velquin::test {
+
+struct EntreeTest {
+    std::string nom;
+    std::string donnees;
+    std::uint16_t methode = 8;  // 0 stored, 8 deflate, 93 Zstandard
+    std::uint16_t drapeaux = 0x0800;  // UTF-8 names unless told
+    std::optional<std::uint32_t> taille_annoncee;  // a lie about the size
+    std::uint32_t attributs = 0;
+    std::uint16_t systeme = 3;  // Unix
+};
+
+std::string archive_zip(const std::vector<EntreeTest>& entrees);
+
+}  // namespace velquin::test
