@@ -3,6 +3,7 @@
 
 import base64
 import http.server
+import json
 import subprocess
 import tempfile
 import os
@@ -10,6 +11,7 @@ import sys
 import threading
 import time
 import unittest
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webdriver import Session  # noqa: E402
@@ -220,6 +222,63 @@ class Fenetre(unittest.TestCase):
         self.assertEqual(r, ["granted", "granted", True])
         self.assertEqual(self.appeler("plugin:notification|is_permission_granted"), {"ok": True})
         self.assertEqual(self.appeler("plugin:notification|notify", {"title": "Velquin", "body": "x"}), {"ok": None})
+
+    def test_commandes_async_et_corps_brut(self):
+        ouvert = self.appeler("sauvegarde_ouvrir", {"slug": "acme", "nom": "essai.zip"})
+        self.assertIn("ok", ouvert, ouvert)
+        ident = ouvert["ok"]
+        contenu = bytes(range(256)) * 40
+        r = self.appeler_brut("sauvegarde_ajouter", contenu,
+                              {"id": ident, "nom": "pi%C3%A8ces/donn%C3%A9es.bin", "compresser": "true"})
+        self.assertIn("ok", r, r)
+        # Raw-body rules through the page: JSON payload, missing header.
+        self.assertEqual(self.appeler("sauvegarde_ajouter", {"id": ident}, {"headers": {"id": ident, "nom": "x"}}),
+                         {"err": "Fichier vide", "type": "string"})
+        self.assertEqual(self.appeler_brut("sauvegarde_ajouter", b"x", {"id": ident}),
+                         {"err": "nom manquant", "type": "string"})
+        # Record keys in their field order, as the page's JSON.parse sees them.
+        texte = self.s.script_async("window.velquin.invoke('sauvegarde_fermer', {id: arguments[0]})"
+                                    ".then(v => done(JSON.stringify(v)), e => done(String(e)));", ident)
+        ferme = json.loads(texte)
+        self.assertEqual(list(ferme), ["chemin", "nom", "taille"], texte)
+        with zipfile.ZipFile(ferme["chemin"]) as z:
+            self.assertEqual(z.read("pièces/données.bin"), contenu)
+
+        # A sync raw-body command, with its headers.
+        self.assertEqual(self.appeler("preparer_marque", {"marque": "plm", "nom": "PLM", "description": "x"}),
+                         {"ok": None})
+        r = self.appeler_brut("ecrire_upload", b"\x89PNG-octets", {"marque": "plm", "nom": "photo.png"})
+        self.assertIn("ok", r, r)
+        with open(r["ok"], "rb") as f:
+            self.assertEqual(f.read(), b"\x89PNG-octets")
+
+    def test_evenements_du_cote_local(self):
+        bin_ = os.path.join(self.s.home, ".local", "bin")
+        os.makedirs(bin_, exist_ok=True)
+        moteur = os.path.join(bin_, "claude")
+        with open(moteur, "w") as f:
+            f.write("#!/bin/bash\nfor i in $(seq 1 200); do echo \"{\\\"n\\\":$i}\"; done\n"
+                    "echo 'erreur de test' >&2\nexit 3\n")
+        os.chmod(moteur, 0o755)
+        self.assertEqual(self.appeler("preparer_marque", {"marque": "plm", "nom": "PLM", "description": "x"}),
+                         {"ok": None})
+        r = self.s.script_async("""
+            const v = window.velquin, evts = [], errs = [];
+            let run = null, fin = null;
+            const voir = () => { if (run && fin) done({run, evts, errs, fin}); };
+            (async () => {
+              await v.event.listen('claude-evt', e => evts.push(e.payload));
+              await v.event.listen('claude-err', e => errs.push(e.payload));
+              await v.event.listen('claude-fin', e => { fin = e.payload; voir(); });
+              run = await v.invoke('lancer', {marque: 'plm', message: 'Bonjour'});
+              voir();
+            })().catch(e => done({echec: String(e)}));
+        """)
+        self.assertNotIn("echec", r, r)
+        self.assertEqual(r["fin"], {"run": r["run"], "ligne": "3"})
+        self.assertEqual([e["ligne"] for e in r["evts"] if e["run"] == r["run"]],
+                         ['{"n":%d}' % i for i in range(1, 201)])
+        self.assertIn({"run": r["run"], "ligne": "erreur de test"}, r["errs"])
 
     def test_page_distante_refusee(self):
         serveur = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PageDistante)

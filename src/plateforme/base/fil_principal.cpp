@@ -16,7 +16,18 @@ void liberer(gpointer p) { delete static_cast<std::function<void()>*>(p); }
 }  // namespace
 
 void sur_fil_principal(std::function<void()> f) {
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, executer, new std::function<void()>(std::move(f)), liberer);
+    GMainContext* principal = g_main_context_default();
+    // Only the thread running the loop owns the context; any other thread
+    // (or any thread before the loop runs) queues the work.
+    if (g_main_context_is_owner(principal)) {
+        f();
+        return;
+    }
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, executer, new std::function<void()>(std::move(f)), liberer);
+    g_source_attach(source, principal);
+    g_source_unref(source);
 }
 
 }  // namespace velquin::plateforme
