@@ -36,13 +36,13 @@ fetch(arguments[0]).then(async r => done({statut: r.status, texte: await r.text(
 """
 
 
-def ouvrir_session(essais=2):
+def ouvrir_session(env, essais=2):
     """The program with its entry page up (it shows the version the bridge
     answered); a slow machine gets a second try."""
     for essai in range(essais):
         s = None
         try:
-            s = Session(PROGRAMME)
+            s = Session(PROGRAMME, env)
             fin = time.time() + 90
             while time.time() < fin:
                 if s.script("return document.body && document.body.dataset.pret") == "1":
@@ -59,10 +59,14 @@ def ouvrir_session(essais=2):
 
 
 class PageDistante(http.server.BaseHTTPRequestHandler):
+    """A remote page, and the update server (manifest and package)."""
+    routes = {}
+
     def do_GET(self):
-        corps = b"<!doctype html><title>Distante</title><p>ailleurs</p>"
+        corps, type_ = self.routes.get(self.path, (b"<!doctype html><title>Distante</title><p>ailleurs</p>",
+                                                   "text/html"))
         self.send_response(200)
-        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Type", type_)
         self.send_header("Content-Length", str(len(corps)))
         self.end_headers()
         self.wfile.write(corps)
@@ -74,13 +78,23 @@ class PageDistante(http.server.BaseHTTPRequestHandler):
 class Fenetre(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.s = ouvrir_session()
+        cls.serveur = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PageDistante)
+        threading.Thread(target=cls.serveur.serve_forever, daemon=True).start()
+        cls.adresse = "http://127.0.0.1:%d" % cls.serveur.server_address[1]
+        try:
+            cls.s = ouvrir_session({"VELQUIN_MAJ_POINT": cls.adresse + "/latest.json", "VELQUIN_MAJ_HTTP_LOCAL": "1"})
+        except BaseException:
+            cls.serveur.shutdown()
+            cls.serveur.server_close()
+            raise
         cls.base = os.path.join(cls.s.home, "Documents", "Pelmora")
         os.makedirs(cls.base)
 
     @classmethod
     def tearDownClass(cls):
         cls.s.fermer()
+        cls.serveur.shutdown()
+        cls.serveur.server_close()
 
     def appeler(self, commande, args=None, options=None):
         return self.s.script_async(APPELER, commande, {} if args is None else args, options or {})
@@ -281,11 +295,9 @@ class Fenetre(unittest.TestCase):
         self.assertIn({"run": r["run"], "ligne": "erreur de test"}, r["errs"])
 
     def test_page_distante_refusee(self):
-        serveur = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PageDistante)
-        threading.Thread(target=serveur.serve_forever, daemon=True).start()
         cible = os.path.join(self.s.home, "distante.txt")
         try:
-            self.s.aller("http://127.0.0.1:%d/" % serveur.server_address[1])
+            self.s.aller(self.adresse + "/")
             self.assertEqual(self.s.titre(), "Distante")
             for commande, args in [("ecrire_fichier", {"chemin": cible, "base64": "eA=="}),
                                    ("plugin:app|version", {})]:
@@ -300,8 +312,32 @@ class Fenetre(unittest.TestCase):
             self.assertFalse(os.path.exists(cible))
         finally:
             self.s.aller("velquin://localhost/")
-            serveur.shutdown()
-            serveur.server_close()
+
+    def test_mise_a_jour_jamais_installee_sans_signature_valide(self):
+        with open(PROGRAMME, "rb") as f:
+            avant = f.read()
+        paquet = b"pas le programme"
+        # Well formed, signed by a key that is not the configured one.
+        ligne = base64.b64encode(b"ED" + bytes(8 * [7]) + bytes(64 * [1])).decode()
+        globale = base64.b64encode(bytes(64 * [2])).decode()
+        signature = "untrusted comment: x\n%s\ntrusted comment: t\n%s\n" % (ligne, globale)
+
+        def manifeste(version):
+            return json.dumps({"version": version, "notes": "Nouveautés", "pub_date": "2026-01-01T00:00:00Z",
+                               "url": self.adresse + "/paquet",
+                               "signature": base64.b64encode(signature.encode()).decode()}).encode()
+
+        PageDistante.routes["/paquet"] = (paquet, "application/octet-stream")
+        PageDistante.routes["/latest.json"] = (manifeste("0.30.0"), "application/json")
+        self.assertEqual(self.appeler("plugin:updater|check"), {"ok": None})
+        PageDistante.routes["/latest.json"] = (manifeste("0.32.0"), "application/json")
+        offre = self.appeler("plugin:updater|check")["ok"]
+        self.assertEqual((offre["currentVersion"], offre["version"], offre["body"]), ("0.31.0", "0.32.0", "Nouveautés"))
+        r = self.appeler("plugin:updater|download_and_install")
+        self.assertEqual(r, {"err": "La mise à jour est signée par une autre clé", "type": "string"})
+        self.assertEqual(self.appeler("plugin:updater|install")["err"], "Aucune mise à jour téléchargée")
+        with open(PROGRAMME, "rb") as f:
+            self.assertEqual(f.read(), avant)
 
 
 class Demarrage(unittest.TestCase):
