@@ -313,6 +313,62 @@ class Fenetre(unittest.TestCase):
         finally:
             self.s.aller("velquin://localhost/")
 
+    def test_cadre_distant_dans_la_page_refuse(self):
+        cible = os.path.join(self.s.home, "cadre.txt")
+        self.s.script_async("""
+            const f = document.createElement('iframe');
+            f.onload = () => done(true);
+            f.src = arguments[0] + '/';
+            document.body.appendChild(f);
+        """, self.adresse)
+        try:
+            self.s.cadre(0)
+            for mode in ["cors", "no-cors"]:
+                with self.subTest(mode=mode):
+                    r = self.s.script_async("""
+                        fetch('velquin://localhost/__ipc__/ecrire_fichier',
+                              {method: 'POST', mode: arguments[1], headers: {'Velquin-Charge': 'json'},
+                               body: JSON.stringify({chemin: arguments[0], base64: 'eA=='})})
+                          .then(r => done({statut: r.status, type: r.type}), e => done({echec: String(e)}));
+                    """, cible, mode)
+                    self.assertNotEqual(r.get("statut"), 200, r)
+        finally:
+            self.s.cadre(None)
+            self.s.script("document.querySelectorAll('iframe').forEach(f => f.remove())")
+        time.sleep(0.5)
+        self.assertFalse(os.path.exists(cible))
+
+    def test_clics_sur_les_liens(self):
+        # Whether the page's link rule took the click (default prevented);
+        # the test's own listener then stops any navigation.
+        r = self.s.script("""
+            const cas = arguments[0], res = [];
+            for (const [href, cible, mods] of cas) {
+              const a = document.createElement('a');
+              a.href = href;
+              if (cible) a.target = cible;
+              document.body.appendChild(a);
+              let pris = null;
+              const voir = e => { pris = e.defaultPrevented; e.preventDefault(); };
+              window.addEventListener('click', voir);
+              a.dispatchEvent(new MouseEvent('click', Object.assign({bubbles: true, cancelable: true, button: 0}, mods)));
+              window.removeEventListener('click', voir);
+              a.remove();
+              res.push(pris);
+            }
+            return res;
+        """, [
+            ["tel:+33100000000", "_blank", {}],
+            ["tel:+33100000000", None, {"ctrlKey": True}],
+            ["tel:+33100000000", None, {"shiftKey": True}],
+            ["tel:+33100000000", None, {}],
+            ["tel:+33100000000", "_blank", {"metaKey": True}],
+            ["tel:+33100000000", "_blank", {"altKey": True}],
+            ["ftp://exemple.invalid/", "_blank", {}],
+            ["velquin://localhost/autre", "_blank", {}],
+        ])
+        self.assertEqual(r, [True, True, True, False, False, False, False, False])
+
     def test_mise_a_jour_jamais_installee_sans_signature_valide(self):
         with open(PROGRAMME, "rb") as f:
             avant = f.read()

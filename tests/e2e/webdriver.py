@@ -121,6 +121,10 @@ class Session:
         corps = "const done = arguments[arguments.length - 1];\n" + source
         return self.requete("POST", self._s("/execute/async"), {"script": corps, "args": list(args)})
 
+    def cadre(self, index):
+        """Switches to a frame of the page, or back to the top with None."""
+        self.requete("POST", self._s("/frame"), {"id": index})
+
     def rect_fenetre(self, **rect):
         if rect:
             return self.requete("POST", self._s("/window/rect"), rect)

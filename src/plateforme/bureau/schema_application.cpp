@@ -64,14 +64,22 @@ std::string entete(const Entetes& e, std::string_view nom) {
     return {};
 }
 
-// The page shows the embedded content and the call comes from its origin.
+// The page shows the embedded content and the call comes from it. WebKit
+// leaves Origin out of same-origin and no-cors requests, so a call must also
+// carry the bridge's own header, which no-cors requests cannot send and
+// cross-origin ones can send only with an Origin (or after a preflight,
+// which this scheme refuses).
 bool contenu_local(WebKitWebView* vue, const Entetes& entetes) {
     const char* uri = webkit_web_view_get_uri(vue);
     std::string_view u = uri != nullptr ? uri : "";
     std::string racine = std::string(kOrigine) + "/";
     if (!(u == kOrigine || u.starts_with(racine))) return false;
+    std::string charge = entete(entetes, "Velquin-Charge");
+    if (charge != "json" && charge != "brute") return false;
     std::string origine = entete(entetes, "Origin");
-    return origine.empty() || origine == kOrigine;
+    if (!origine.empty() && origine != kOrigine) return false;
+    std::string referent = entete(entetes, "Referer");
+    return referent.empty() || referent == kOrigine || std::string_view(referent).starts_with(racine);
 }
 
 // Answers exactly once, on the main thread, whatever thread answers.
