@@ -188,6 +188,12 @@ class Fenetre(unittest.TestCase):
 
         r = self.lire(url(os.path.join(dedans, "légende.txt")))
         self.assertEqual((r["statut"], r["texte"]), (200, "bonjour"))
+        # Byte ranges, as the media player asks for them.
+        r = self.s.script_async("""
+            fetch(arguments[0], {headers: {Range: 'bytes=2-4'}})
+              .then(async r => done([r.status, await r.text()]), e => done(String(e)));
+        """, url(os.path.join(dedans, "légende.txt")))
+        self.assertEqual(r, [206, "njo"])
         for refuse in [dehors, lien, os.path.join(dedans, "..", "..", "..", "..", "..", "secret.txt"), "/etc/passwd"]:
             with self.subTest(chemin=refuse):
                 r = self.lire(url(refuse))
