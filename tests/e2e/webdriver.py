@@ -14,6 +14,17 @@ import urllib.error
 import urllib.request
 
 
+def _lier_au_parent():
+    """In the child: dies with this script, even when it is killed (the
+    program under test then loses its display and ends too)."""
+    os.setsid()
+    try:
+        import ctypes
+        ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    except Exception:
+        pass
+
+
 def port_libre():
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
@@ -59,7 +70,7 @@ class Session:
         lecture, ecriture = os.pipe()
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(ecriture), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
-            pass_fds=[ecriture], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+            pass_fds=[ecriture], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=_lier_au_parent)
         self.processus.append(xvfb)
         os.close(ecriture)
         affichage = os.read(lecture, 32).decode().strip()
@@ -82,7 +93,7 @@ class Session:
         self.port = port_libre()
         self.journal_pilote = open(os.path.join(self.dossier, "pilote.log"), "w")
         pilote = subprocess.Popen(["WebKitWebDriver", "--port=%d" % self.port], env=env,
-                                  stdout=self.journal_pilote, stderr=subprocess.STDOUT, start_new_session=True)
+                                  stdout=self.journal_pilote, stderr=subprocess.STDOUT, preexec_fn=_lier_au_parent)
         self.processus.append(pilote)
         attendre_port(self.port)
         options = {"binary": programme, "args": ["--automation"]}
