@@ -82,8 +82,10 @@ void donnees(GtkWidget* w, GdkDragContext* ctx, gint, gint, GtkSelectionData* se
     }
 }
 
-void sortie(GtkWidget*, GdkDragContext*, guint, gpointer p) {
+void sortie(GtkWidget* w, GdkDragContext*, guint, gpointer p) {
     auto& g = *static_cast<Glisser*>(p);
+    // The web view never saw this drag enter; it must not see it leave.
+    g_signal_stop_emission_by_name(w, "drag-leave");
     // GTK sends leave before drop too: report it only if no drop follows.
     if (g.depart != 0) g_source_remove(g.depart);
     g.depart = g_timeout_add(50, [](gpointer q) -> gboolean {
