@@ -89,6 +89,8 @@ void tracer_premiere_peinture(WebKitWebView* vue, WebKitLoadEvent evenement, gpo
 }  // namespace
 
 Resultat<Rien> Bureau::construire() {
+    g_set_prgname(configuration_.identifiant.c_str());
+    g_set_application_name(configuration_.nom_produit.c_str());
     GError* err = nullptr;
     if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &err)) {
         std::string texte = err != nullptr ? err->message : "cannot open display";
@@ -155,7 +157,6 @@ Fenetre& Bureau::creer_fenetre() {
     gtk_window_set_resizable(w, cf.redimensionnable);
     gtk_window_set_decorated(w, cf.decoree);
     gtk_window_set_position(w, cf.centree ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
-    gtk_window_set_wmclass(w, configuration_.identifiant.c_str(), configuration_.nom_produit.c_str());
 
     GtkCssProvider* css = gtk_css_provider_new();
     char regle[96];

@@ -12,7 +12,8 @@ namespace velquin::bureau {
 namespace {
 
 Greffon application() {
-    Greffon g{.nom = "app"};
+    Greffon g;
+    g.nom = "app";
     g.operations["plugin:app|name"] = [](AppelGreffon& a) { repondre_json(a, a.bureau.configuration().nom_produit); };
     g.operations["plugin:app|version"] = [](AppelGreffon& a) { repondre_json(a, a.bureau.configuration().version_texte); };
     g.operations["plugin:app|identifier"] = [](AppelGreffon& a) {
@@ -22,7 +23,8 @@ Greffon application() {
 }
 
 Greffon evenements() {
-    Greffon g{.nom = "event"};
+    Greffon g;
+    g.nom = "event";
     g.operations["plugin:event|emit"] = [](AppelGreffon& a) {
         std::string nom = texte_arg(a.arguments, "event");
         if (nom.empty()) return repondre_erreur(a, "Nom d'événement manquant");
@@ -38,7 +40,8 @@ Greffon evenements() {
 }
 
 Greffon fenetre() {
-    Greffon g{.nom = "window"};
+    Greffon g;
+    g.nom = "window";
     g.operations["plugin:window|title"] = [](AppelGreffon& a) {
         const char* t = gtk_window_get_title(GTK_WINDOW(a.fenetre.fenetre));
         repondre_json(a, t != nullptr ? t : "");
@@ -61,7 +64,8 @@ Greffon fenetre() {
 }
 
 Greffon chemins() {
-    Greffon g{.nom = "path"};
+    Greffon g;
+    g.nom = "path";
     g.operations["plugin:path|resolve_directory"] = [](AppelGreffon& a) {
         std::string d = texte_arg(a.arguments, "directory");
         auto special = [](GUserDirectory u) -> std::string {

@@ -115,7 +115,8 @@ void selecteur(AppelGreffon& a, bool enregistrer) {
 }  // namespace
 
 Greffon greffon_dialogue() {
-    Greffon g{.nom = "dialog"};
+    Greffon g;
+    g.nom = "dialog";
     g.operations["plugin:dialog|message"] = [](AppelGreffon& a) { boite(a, etiquette(a.arguments, "okLabel", "OK"), ""); };
     g.operations["plugin:dialog|ask"] = [](AppelGreffon& a) {
         boite(a, etiquette(a.arguments, "yesLabel", "Oui"), etiquette(a.arguments, "noLabel", "Non"));

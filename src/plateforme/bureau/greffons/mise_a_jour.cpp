@@ -63,7 +63,8 @@ Reponse installer(Bureau* b, std::shared_ptr<EtatMaj> e) {
 }  // namespace
 
 Greffon greffon_mise_a_jour() {
-    Greffon g{.nom = "updater"};
+    Greffon g;
+    g.nom = "updater";
     g.operations["plugin:updater|check"] = [](AppelGreffon& a) {
         Bureau* b = &a.bureau;
         auto e = etat(a.bureau);

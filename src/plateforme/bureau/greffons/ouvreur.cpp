@@ -36,7 +36,8 @@ void repondre_resultat(AppelGreffon& a, const Resultat<Rien>& r) {
 }  // namespace
 
 Greffon greffon_ouvreur() {
-    Greffon g{.nom = "opener"};
+    Greffon g;
+    g.nom = "opener";
     g.operations["plugin:opener|open_url"] = [](AppelGreffon& a) {
         std::string url = texte_arg(a.arguments, "url");
         if (!plateforme::url_ouvrable(a.bureau.configuration().autorisations, a.fenetre.libelle, url))
