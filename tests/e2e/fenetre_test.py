@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webdriver import Session  # noqa: E402
 
 PROGRAMME = None
+SOURCE_GLISSER = None
 
 APPELER = """
 window.velquin.invoke(arguments[0], arguments[1], arguments[2])
@@ -112,6 +113,35 @@ class Fenetre(unittest.TestCase):
         taille = self.appeler("plugin:window|inner_size")["ok"]
         self.assertEqual((taille["width"], taille["height"]), (1320, 860))
         self.assertEqual(self.appeler("plugin:window|title"), {"ok": "Velquin"})
+
+    def test_fichiers_deposes_sur_la_fenetre(self):
+        fichiers = [os.path.join(self.s.home, n) for n in ("photo 1.png", "légende.txt")]
+        for f in fichiers:
+            with open(f, "w") as sortie:
+                sortie.write("x")
+        self.s.script("""
+            window.__depot = [];
+            for (const n of ['velquin://drag-enter', 'velquin://drag-over', 'velquin://drag-drop',
+                             'velquin://drag-leave'])
+              window.velquin.event.listen(n, e => window.__depot.push([e.event, e.payload]));
+        """)
+        env = dict(os.environ, DISPLAY=self.s.affichage, HOME=self.s.home, NO_AT_BRIDGE="1")
+        # Away from the centre, where the boxes of other cases may stay open.
+        subprocess.run([SOURCE_GLISSER, "200", "200"] + fichiers, env=env, timeout=60, check=True)
+        fin = time.time() + 20
+        while time.time() < fin:
+            recus = self.s.script("return window.__depot")
+            if any(n == "velquin://drag-drop" for n, _ in recus):
+                break
+            time.sleep(0.2)
+        noms = [n for n, _ in recus]
+        self.assertEqual(noms[0], "velquin://drag-enter", noms)
+        self.assertIn("velquin://drag-over", noms)
+        self.assertEqual(noms[-1], "velquin://drag-drop", noms)
+        self.assertNotIn("velquin://drag-leave", noms)
+        self.assertEqual(recus[0][1]["paths"], fichiers)
+        self.assertEqual(recus[-1][1]["paths"], fichiers)
+        self.assertEqual(set(recus[-1][1]["position"]), {"x", "y"})
 
     def test_taille_minimale(self):
         try:
@@ -414,4 +444,5 @@ class Demarrage(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAMME = os.path.abspath(sys.argv.pop(1))
+    SOURCE_GLISSER = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

@@ -77,9 +77,10 @@ class Session:
         os.close(lecture)
         if not affichage:
             raise RuntimeError("Xvfb n'a pas démarré")
+        self.affichage = ":" + affichage
         env = dict(os.environ)
         env.update({
-            "DISPLAY": ":" + affichage,
+            "DISPLAY": self.affichage,
             "GDK_BACKEND": "x11",
             "HOME": self.home,
             "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),

@@ -1,0 +1,82 @@
+// Test helper: a window that drags files onto a point of the screen, moved
+// by XTest as a user's pointer would be.
+//   source_glisser <x> <y> <file>...
+
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Glisse {
+    Display* x;
+    int depart_x = 1600, depart_y = 200;
+    int cible_x, cible_y;
+    int etape = 0;
+    std::vector<std::string> uris;
+};
+
+constexpr int kEtapes = 40;
+
+gboolean avancer(gpointer p) {
+    auto& g = *static_cast<Glisse*>(p);
+    if (g.etape == 0) {
+        XTestFakeMotionEvent(g.x, -1, g.depart_x, g.depart_y, 0);
+        XTestFakeButtonEvent(g.x, 1, True, 0);
+    } else if (g.etape <= kEtapes) {
+        int px = g.depart_x + (g.cible_x - g.depart_x) * g.etape / kEtapes;
+        int py = g.depart_y + (g.cible_y - g.depart_y) * g.etape / kEtapes;
+        XTestFakeMotionEvent(g.x, -1, px, py, 0);
+    } else if (g.etape == kEtapes + 5) {
+        XTestFakeButtonEvent(g.x, 1, False, 0);
+    } else if (g.etape == kEtapes + 40) {
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+    }
+    XFlush(g.x);
+    ++g.etape;
+    return G_SOURCE_CONTINUE;
+}
+
+void donnees(GtkWidget*, GdkDragContext*, GtkSelectionData* sel, guint, guint, gpointer p) {
+    auto& g = *static_cast<Glisse*>(p);
+    std::vector<gchar*> liste;
+    for (auto& u : g.uris) liste.push_back(u.data());
+    liste.push_back(nullptr);
+    gtk_selection_data_set_uris(sel, liste.data());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    if (argc < 4) return 2;
+    Glisse g;
+    g.x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    g.cible_x = std::atoi(argv[1]);
+    g.cible_y = std::atoi(argv[2]);
+    for (int i = 3; i < argc; ++i) {
+        gchar* u = g_filename_to_uri(argv[i], nullptr, nullptr);
+        g.uris.emplace_back(u);
+        g_free(u);
+    }
+    GtkWidget* w = gtk_window_new(GTK_WINDOW_POPUP);
+    gtk_window_move(GTK_WINDOW(w), g.depart_x - 100, g.depart_y - 100);
+    gtk_window_set_default_size(GTK_WINDOW(w), 200, 200);
+    GtkWidget* boite = gtk_event_box_new();
+    gtk_container_add(GTK_CONTAINER(w), boite);
+    GtkTargetEntry cible{const_cast<gchar*>("text/uri-list"), 0, 0};
+    gtk_drag_source_set(boite, GDK_BUTTON1_MASK, &cible, 1, GDK_ACTION_COPY);
+    g_signal_connect(boite, "drag-data-get", G_CALLBACK(donnees), &g);
+    gtk_widget_show_all(w);
+    g_timeout_add(500, [](gpointer p) -> gboolean {
+        g_timeout_add(25, avancer, p);
+        return G_SOURCE_REMOVE;
+    }, &g);
+    gtk_main();
+    return 0;
+}
