@@ -258,9 +258,37 @@ class Fenetre(unittest.TestCase):
         self.assertEqual(r, [{"n": 1}, {"n": 2}, {"n": 3}])
 
     def test_boites_de_la_page(self):
-        r = self.s.script("const a = window.alert('Bonjour'); const c = window.confirm('Sûr ?');"
-                          "return [a === undefined, c instanceof Promise];")
+        r = self.s.script("""
+            window.__reponses = [];
+            const a = window.alert('Bonjour');
+            const c = window.confirm('Sûr ?');
+            c.then(v => window.__reponses.push(v));
+            return [a === undefined, c instanceof Promise];
+        """)
         self.assertEqual(r, [True, True])
+        # The boxes sit over the window's centre: OK with Return, then a
+        # second confirm closed with Escape, then the alert.
+        env = dict(os.environ, DISPLAY=self.s.affichage)
+
+        def touche(nom):
+            subprocess.run([SOURCE_GLISSER, "touche", "660", "430", nom], env=env, timeout=30, check=True)
+
+        def reponses(n):
+            fin = time.time() + 20
+            while time.time() < fin:
+                r = self.s.script("return window.__reponses")
+                if len(r) >= n:
+                    return r
+                time.sleep(0.2)
+            return self.s.script("return window.__reponses")
+
+        touche("Return")
+        self.assertEqual(reponses(1), [True])
+        self.s.script("window.confirm('Encore ?').then(v => window.__reponses.push(v))")
+        time.sleep(0.5)
+        touche("Escape")
+        self.assertEqual(reponses(2), [True, False])
+        touche("Return")
 
     def test_notifications(self):
         r = self.s.script_async("""

@@ -1,6 +1,6 @@
-// Test helper: a window that drags files onto a point of the screen, moved
-// by XTest as a user's pointer would be.
-//   source_glisser <x> <y> <file>...
+// Test helper: a user's pointer and keyboard through XTest.
+//   source_glisser <x> <y> <file>...     drags the files onto that point
+//   source_glisser touche <x> <y> <key>  moves the pointer there, presses the key
 
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
@@ -52,7 +52,31 @@ void donnees(GtkWidget*, GdkDragContext*, GtkSelectionData* sel, guint, guint, g
 
 }  // namespace
 
+int touche(int argc, char** argv) {
+    if (argc != 5) return 2;
+    Display* x = XOpenDisplay(nullptr);
+    if (x == nullptr) return 1;
+    XTestFakeMotionEvent(x, -1, std::atoi(argv[2]), std::atoi(argv[3]), 0);
+    XSync(x, False);
+    g_usleep(300 * 1000);
+    // Focus the window under the pointer, as a window manager would.
+    Window racine, enfant;
+    int rx, ry, wx, wy;
+    unsigned masque;
+    XQueryPointer(x, DefaultRootWindow(x), &racine, &enfant, &rx, &ry, &wx, &wy, &masque);
+    if (enfant != None) XSetInputFocus(x, enfant, RevertToPointerRoot, CurrentTime);
+    XSync(x, False);
+    g_usleep(200 * 1000);
+    KeyCode code = XKeysymToKeycode(x, XStringToKeysym(argv[4]));
+    XTestFakeKeyEvent(x, code, True, 0);
+    XTestFakeKeyEvent(x, code, False, 20);
+    XSync(x, False);
+    XCloseDisplay(x);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "touche") return touche(argc, argv);
     gtk_init(&argc, &argv);
     if (argc < 4) return 2;
     Glisse g;

@@ -40,7 +40,7 @@ void boite(AppelGreffon& a, const std::string& oui, const std::string& non) {
                           }),
                           new Repondeur(a.repondre), [](gpointer p, GClosure*) { delete static_cast<Repondeur*>(p); },
                           G_CONNECT_DEFAULT);
-    gtk_widget_show(d);
+    gtk_window_present(GTK_WINDOW(d));
 }
 
 std::string etiquette(const Json& args, const char* cle, const char* defaut) {
