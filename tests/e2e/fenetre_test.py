@@ -460,6 +460,34 @@ class Fenetre(unittest.TestCase):
             self.assertEqual(f.read(), avant)
 
 
+def programmes(groupe):
+    """Pids of the program's processes in a process group."""
+    r = subprocess.run(["ps", "-e", "-o", "pid=,pgid=,comm="], capture_output=True, text=True)
+    return {int(p) for p, g, c in (l.split(None, 2) for l in r.stdout.splitlines())
+            if int(g) == groupe and c.strip() == "velquin"}
+
+
+class Relance(unittest.TestCase):
+    def test_relance_du_programme(self):
+        s = ouvrir_session({})
+        try:
+            groupe = s.processus[-1].pid
+            avant = programmes(groupe)
+            self.assertEqual(len(avant), 1)
+            s.script("setTimeout(() => window.velquin.process.relaunch().catch(() => {}), 300); return 1")
+            fin = time.time() + 30
+            apres = set()
+            while time.time() < fin:
+                apres = programmes(groupe)
+                if apres and not (apres & avant):
+                    break
+                time.sleep(0.2)
+            self.assertTrue(apres and not (apres & avant), (avant, apres))
+        finally:
+            s.id = None  # the session went with the first process
+            s.fermer()
+
+
 class Demarrage(unittest.TestCase):
     def test_sans_affichage(self):
         with tempfile.TemporaryDirectory() as home:
