@@ -184,6 +184,13 @@ TEST_F(Lancements, Echecs) {
               "invalid args `marque` for command `lancer`: command lancer missing required key marque");
     EXPECT_TRUE(erreur({{"marque", "Maison"}, {"message", "m"}, {"session", 3}})
                     .starts_with("invalid args `session` for command `lancer`: invalid type"));
+    // A NUL byte cannot reach the system: nothing is created, nothing runs.
+    EXPECT_EQ(erreur({{"marque", std::string("Mai\0son", 7)}, {"message", "m"}}), "Invalid argument (os error 22)");
+    EXPECT_FALSE(std::filesystem::exists(autre.parent_path() / "Mai"));
+    EXPECT_EQ(erreur({{"marque", "Maison"}, {"message", std::string("a\0b", 3)}}),
+              "Impossible de lancer le moteur de création : Invalid argument (os error 22)");
+    EXPECT_EQ(erreur({{"marque", "Maison"}, {"message", "m"}, {"session", std::string("s\0t", 3)}}),
+              "Impossible de lancer le moteur de création : Invalid argument (os error 22)");
     // A candidate that exists but cannot run.
     ecrire_script(bin() / "claude", "#!/bin/bash\n");
     ::chmod((bin() / "claude").c_str(), 0644);

@@ -250,6 +250,8 @@ TEST_F(Sauvegardes, NomsParSessionEtEnTete) {
     EXPECT_EQ(ajouter(a, "..%2F..%2Fsortie.txt", "4").corps, chaine("sortie.txt"));
     EXPECT_EQ(texte(a, "/", "x").corps, "Nom de fichier vide");
     EXPECT_EQ(texte(a, std::string("a\0b", 3), "x").corps, "file name contained an unexpected NUL byte");
+    // Refused by the zip writer before anything is written.
+    EXPECT_EQ(texte(a, std::string(70'000, 'n'), "x").corps, "zip writer: invalid parameter");
     // The failures above leave the session usable.
     EXPECT_EQ(texte(a, "suite.txt", "5").corps, chaine("suite.txt"));
     ASSERT_TRUE(fermer(a).succes);

@@ -56,9 +56,13 @@ Resultat<Rien> EcrivainZip::ajouter(std::string_view nom, const std::uint8_t* oc
     if (zip_ == nullptr) return erreur("zip writer: archive already closed");
     fichier_.oublier_erreur();
     const bool abime_avant = fichier_.dommage().has_value();
+    const std::uint64_t debut_entree = fichier_.position();
+    // A refusal before any byte reached the file (a name too long for the
+    // format) leaves the archive whole.
     auto echec = [&](int code) -> Resultat<Rien> {
         auto e = erreur_zip(code);
-        if (!dommage_) dommage_ = e.texte;
+        bool ecrit = fichier_.position() != debut_entree || fichier_.derniere_erreur() != 0;
+        if (!dommage_ && ecrit) dommage_ = e.texte;
         return e;
     };
 

@@ -32,8 +32,9 @@ public:
     EcrivainZip(const EcrivainZip&) = delete;
     EcrivainZip& operator=(const EcrivainZip&) = delete;
 
-    // One whole entry. After a failure the writer takes further entries, but
-    // the archive can no longer be finished: `terminer` answers that failure.
+    // One whole entry. After a failure that wrote to the file the writer takes
+    // further entries, but the archive can no longer be finished: `terminer`
+    // answers that failure.
     Resultat<Rien> ajouter(std::string_view nom, const std::uint8_t* octets, std::uint64_t n, Methode methode,
                            std::time_t debut);
 

@@ -25,6 +25,7 @@ namespace {
 
 // Creates a folder and its missing parents; an existing non-folder is an error.
 Resultat<Rien> creer_dossiers(const std::filesystem::path& p) {
+    if (p.native().find('\0') != std::string::npos) return erreur(texte_erreur_systeme(EINVAL));
     if (::mkdir(p.c_str(), 0777) == 0) return Rien{};
     int e = errno;
     struct stat s{};

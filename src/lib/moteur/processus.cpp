@@ -96,9 +96,21 @@ int preparer_flux(Actions& actions, Flux flux, int cible, Descripteur& lecture, 
     return 0;
 }
 
+// A NUL byte would cut the text short where the system reads it.
+bool porte_nul(const CommandeEnfant& c) {
+    auto nul = [](const std::string& t) { return t.find('\0') != std::string::npos; };
+    if (nul(c.programme) || (c.dossier && nul(c.dossier->native()))) return true;
+    for (const auto& a : c.arguments)
+        if (nul(a)) return true;
+    for (const auto& [n, v] : c.environnement)
+        if (nul(n) || nul(v)) return true;
+    return false;
+}
+
 }  // namespace
 
 Resultat<EnfantDemarre> demarrer(const CommandeEnfant& commande) {
+    if (porte_nul(commande)) return erreur(texte_erreur_systeme(EINVAL));
     Actions actions;
     EnfantDemarre enfant;
     Descripteur ecriture_sortie, ecriture_erreurs;
