@@ -142,6 +142,7 @@ TEST(Marques, GraineSansEcraserEtListeTriee) {
         {"b2", fiche("y", "Beta"), true},
         {"a", " {\"couleur\":\"\",\"nom\":\"Alpha\",\"id\":\"i\",\"description\":\"\",\"autre\":{\"nom\":1}} \n", true},
         {"prefixe", fiche("p", "Alph"), true},
+        {"autre-double", R"({"x":1,"id":"i","nom":"Gamma","x":2,"description":"d","couleur":""})", true},
         {"sans-couleur", R"({"id":"i","nom":"n","description":"d"})", false},
         {"double", R"({"id":"i","nom":"n","nom":"m","description":"d","couleur":""})", false},
         {"pas-texte", R"({"id":"i","nom":3,"description":"d","couleur":""})", false},
@@ -161,7 +162,7 @@ TEST(Marques, GraineSansEcraserEtListeTriee) {
     auto liste = Json::parse(r.corps);
     std::vector<std::string> noms;
     for (const auto& m : liste) noms.push_back(m["nom"]);
-    ASSERT_EQ(noms, (std::vector<std::string>{"Alph", "Alpha", "Beta", "Beta", "Démo"}));
+    ASSERT_EQ(noms, (std::vector<std::string>{"Alph", "Alpha", "Beta", "Beta", "Démo", "Gamma"}));
     // Equal names keep the folder listing's order.
     std::vector<std::string> ordre;
     for (const auto& entree : fs::directory_iterator(e.marques()))
