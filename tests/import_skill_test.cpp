@@ -100,6 +100,8 @@ TEST(SkillImporter, NomDuStyleDepuisLArchive) {
 TEST(SkillImporter, ErreursDOuverture) {
     Import e;
     EXPECT_EQ(e.importer(e.home / "absent.zip").corps, "No such file or directory (os error 2)");
+    auto valide = e.archive("valide.zip", {{"SKILL.md", "x"}});
+    EXPECT_EQ(e.importer(valide.string() + std::string("\0x", 2)).corps, "file name contained an unexpected NUL byte");
     test::ecrire_tout(e.home / "texte.zip", "ceci n'est pas une archive");
     EXPECT_EQ(e.importer(e.home / "texte.zip").corps, "Ce fichier n'est pas un .zip valide.");
     EXPECT_EQ(e.importer(e.home.chemin()).corps, "Ce fichier n'est pas un .zip valide.");

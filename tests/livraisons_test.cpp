@@ -57,6 +57,10 @@ TEST(AjouterImages, NomsLibresEtErreurs) {
     EXPECT_TRUE(fs::exists(uploads / "6-photo.jpg")) << "copies made before the failure stay";
     EXPECT_EQ(appel({(e.home / "absente.png").string()}).corps, "No such file or directory (os error 2)");
     EXPECT_FALSE(appel({e.home.chemin().string()}).succes);
+    auto nombre = [&] { return std::distance(fs::directory_iterator(uploads), fs::directory_iterator()); };
+    auto avant = nombre();
+    EXPECT_EQ(appel({photo.string() + std::string("\0.png", 5)}).corps, "file name contained an unexpected NUL byte");
+    EXPECT_EQ(nombre(), avant);
     EXPECT_EQ(e.appeler("ajouter_images", {{"marque", "."}, {"chemins", Json::array()}}).corps, "Marque invalide");
 }
 

@@ -53,6 +53,27 @@ TEST(NomsMarque, RegleAvantToutFichier) {
     EXPECT_FALSE(fs::exists(e.home / "Documents/Pelmora/marques/a.b"));
 }
 
+TEST(NomsMarque, OctetNulNAtteintPasUneAutreMarque) {
+    Espace e;
+    const std::string nul = "file name contained an unexpected NUL byte";
+    const std::string marque("M\0x", 3);
+    ASSERT_TRUE(e.appeler("skill_ecrire", {{"marque", "M"}, {"nom", "s"}, {"contenu", "avant"}}).succes);
+    test::ecrire_tout(e.marques() / "M/.claude/skills/s/image.png", "x");
+    fs::create_directories(e.marques() / "M/sorties/l");
+    test::ecrire_tout(e.marques() / "M/sorties/l/a.png", "x");
+
+    EXPECT_EQ(e.appeler("dossier", {{"marque", marque}}).corps, nul);
+    EXPECT_EQ(e.appeler("preparer_marque", {{"marque", marque}, {"nom", "n"}, {"description", "d"}}).corps, nul);
+    EXPECT_EQ(e.appeler("skill_ecrire", {{"marque", marque}, {"nom", "s"}, {"contenu", "après"}}).corps, nul);
+    EXPECT_EQ(e.appeler("skill_lire", {{"marque", marque}, {"nom", "s"}}).corps, nul);
+    EXPECT_EQ(e.appeler("ajouter_images", {{"marque", marque}, {"chemins", Json::array()}}).corps, nul);
+    for (const char* cmd : {"skills", "livraisons"}) EXPECT_EQ(e.appeler(cmd, {{"marque", marque}}).corps, "[]") << cmd;
+    EXPECT_EQ(e.appeler("images_recentes", {{"marque", marque}, {"depuis", 0}}).corps, "[]");
+
+    EXPECT_EQ(lire_tout(e.marques() / "M/.claude/skills/s/SKILL.md"), "avant");
+    for (const char* sous : {"posts", "uploads", "marque.json"}) EXPECT_FALSE(fs::exists(e.marques() / "M" / sous)) << sous;
+}
+
 TEST(NomsSkill, Regle) {
     Espace e;
     for (const char* nom : {"", "story promo", "été", "a_b", "a.b", "../x"}) {
@@ -142,6 +163,7 @@ TEST(Marques, GraineSansEcraserEtListeTriee) {
         {"b2", fiche("y", "Beta"), true},
         {"a", " {\"couleur\":\"\",\"nom\":\"Alpha\",\"id\":\"i\",\"description\":\"\",\"autre\":{\"nom\":1}} \n", true},
         {"prefixe", fiche("p", "Alph"), true},
+        {"autre-double", R"({"x":1,"id":"i","nom":"Gamma","x":2,"description":"d","couleur":""})", true},
         {"sans-couleur", R"({"id":"i","nom":"n","description":"d"})", false},
         {"double", R"({"id":"i","nom":"n","nom":"m","description":"d","couleur":""})", false},
         {"pas-texte", R"({"id":"i","nom":3,"description":"d","couleur":""})", false},
@@ -161,7 +183,7 @@ TEST(Marques, GraineSansEcraserEtListeTriee) {
     auto liste = Json::parse(r.corps);
     std::vector<std::string> noms;
     for (const auto& m : liste) noms.push_back(m["nom"]);
-    ASSERT_EQ(noms, (std::vector<std::string>{"Alph", "Alpha", "Beta", "Beta", "Démo"}));
+    ASSERT_EQ(noms, (std::vector<std::string>{"Alph", "Alpha", "Beta", "Beta", "Démo", "Gamma"}));
     // Equal names keep the folder listing's order.
     std::vector<std::string> ordre;
     for (const auto& entree : fs::directory_iterator(e.marques()))

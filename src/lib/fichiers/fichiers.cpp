@@ -20,7 +20,7 @@ namespace velquin {
 
 namespace {
 
-const char* const kNul = "file name contained an unexpected NUL byte";
+const char* const kNul = kCheminAvecNul;
 const char* const kTropLourd = "Fichier trop lourd (15 Mo maximum).";
 
 Erreur erreur_errno() { return erreur(texte_erreur_systeme(errno)); }

@@ -10,6 +10,9 @@ namespace velquin {
 
 inline constexpr std::uint64_t kTailleMaxLecture = 15u * 1024u * 1024u;
 
+// The system calls would cut such a path short and reach another file.
+inline constexpr const char* kCheminAvecNul = "file name contained an unexpected NUL byte";
+
 // The whole file in standard base64; at most 15 MiB.
 Resultat<std::string> lire_fichier(const std::string& chemin);
 

@@ -46,6 +46,7 @@ Resultat<std::vector<Livraison>> livraisons(const std::string& marque) {
     if (!dossier) return dossier.erreur();
     std::vector<Livraison> liste;
     std::error_code ec;
+    if (chemin_avec_nul(*dossier)) return liste;
     fs::directory_iterator it(*dossier / "sorties", ec);
     if (ec) return liste;
     for (; it != fs::directory_iterator(); it.increment(ec)) {

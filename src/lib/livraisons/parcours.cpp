@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "fichiers/chemins.hpp"
+#include "marques/fichier_texte.hpp"
 
 namespace velquin {
 
@@ -31,6 +32,7 @@ bool a_extension(const std::string& nom, const std::array<std::string_view, N>& 
 template <std::size_t N>
 void parcourir(const fs::path& dossier, unsigned profondeur, std::vector<fs::path>& liste,
                const std::array<std::string_view, N>& extensions) {
+    if (chemin_avec_nul(dossier)) return;
     std::error_code ec;
     fs::directory_iterator it(dossier, ec);
     if (ec) return;

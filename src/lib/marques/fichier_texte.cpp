@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "fichiers/fichiers.hpp"
 #include "systeme/erreur_systeme.hpp"
 #include "texte/utf8.hpp"
 
@@ -45,7 +46,12 @@ bool tout_ecrire(int fd, const char* p, std::size_t n) {
 
 }  // namespace
 
+bool chemin_avec_nul(const std::filesystem::path& chemin) {
+    return chemin.native().find('\0') != std::string::npos;
+}
+
 Resultat<std::string> lire_texte_utf8(const std::filesystem::path& chemin) {
+    if (chemin_avec_nul(chemin)) return erreur(kCheminAvecNul);
     Fd fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return erreur_errno();
     std::string texte;
@@ -64,6 +70,7 @@ Resultat<std::string> lire_texte_utf8(const std::filesystem::path& chemin) {
 }
 
 Resultat<Rien> ecrire_octets(const std::filesystem::path& chemin, std::string_view octets) {
+    if (chemin_avec_nul(chemin)) return erreur(kCheminAvecNul);
     Fd fd(::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (fd.get() < 0) return erreur_errno();
     if (!tout_ecrire(fd.get(), octets.data(), octets.size())) return erreur_errno();
@@ -71,6 +78,7 @@ Resultat<Rien> ecrire_octets(const std::filesystem::path& chemin, std::string_vi
 }
 
 Resultat<Rien> copier_fichier(const std::filesystem::path& source, const std::filesystem::path& cible) {
+    if (chemin_avec_nul(source) || chemin_avec_nul(cible)) return erreur(kCheminAvecNul);
     Fd entree(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (entree.get() < 0) return erreur_errno();
     struct stat st {};
@@ -93,6 +101,7 @@ Resultat<Rien> copier_fichier(const std::filesystem::path& source, const std::fi
 }
 
 Resultat<Rien> creer_dossiers(const std::filesystem::path& chemin) {
+    if (chemin_avec_nul(chemin)) return erreur(kCheminAvecNul);
     std::error_code ec;
     std::filesystem::create_directories(chemin, ec);
     if (ec) return erreur(texte_erreur_systeme(ec));

@@ -11,6 +11,10 @@ namespace velquin {
 
 inline constexpr const char* kPasUtf8 = "Le fichier n'est pas du texte UTF-8 valide.";
 
+// A path that holds a NUL byte names no file: every helper below refuses it
+// with the system library's text, and listings treat it as unlistable.
+bool chemin_avec_nul(const std::filesystem::path& chemin);
+
 // The whole file as text; fails on a read error or on invalid UTF-8.
 Resultat<std::string> lire_texte_utf8(const std::filesystem::path& chemin);
 

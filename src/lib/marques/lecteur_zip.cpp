@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "fichiers/fichiers.hpp"
 #include "marques/cp437.hpp"
+#include "marques/fichier_texte.hpp"
 #include "systeme/erreur_systeme.hpp"
 #include "texte/utf8.hpp"
 
@@ -282,6 +284,7 @@ private:
 }  // namespace
 
 Resultat<ArchiveZip> ArchiveZip::ouvrir(const std::filesystem::path& chemin) {
+    if (chemin_avec_nul(chemin)) return erreur(kCheminAvecNul);
     auto f = std::make_shared<Fichier>();
     f->fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
     if (f->fd < 0) return erreur(texte_erreur_systeme(errno));

@@ -20,11 +20,13 @@ std::string texte_marque_json(const Marque& m) {
 std::optional<Marque> lire_marque_json(std::string_view texte) {
     std::set<std::string> cles;
     bool double_cle = false;
-    // Duplicate members of the record object itself are refused; the plain
-    // reader would keep the last one.
+    // A record member given twice is refused (the plain reader would keep
+    // the last one); other keys are ignored, repeated or not.
     auto surveiller = [&](int profondeur, Json::parse_event_t evenement, Json& valeur) {
-        if (evenement == Json::parse_event_t::key && profondeur == 1 && !cles.insert(valeur.get<std::string>()).second)
-            double_cle = true;
+        if (evenement != Json::parse_event_t::key || profondeur != 1) return true;
+        const auto& cle = valeur.get_ref<const std::string&>();
+        bool membre = cle == "id" || cle == "nom" || cle == "description" || cle == "couleur";
+        if (membre && !cles.insert(cle).second) double_cle = true;
         return true;
     };
     Json j = Json::parse(texte.begin(), texte.end(), surveiller, false);

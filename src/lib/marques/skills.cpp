@@ -81,6 +81,7 @@ Resultat<std::vector<FicheSkill>> skills(const std::string& marque) {
     if (!dossier) return dossier.erreur();
     std::vector<FicheSkill> fiches;
     std::error_code ec;
+    if (chemin_avec_nul(*dossier)) return fiches;
     fs::directory_iterator it(*dossier, ec);
     if (ec) return fiches;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
