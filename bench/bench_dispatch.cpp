@@ -14,19 +14,14 @@
 #include <vector>
 
 #include "etat.hpp"
+#include "sans_fenetre.hpp"
 #include "pont/gestionnaire.hpp"
 
 using namespace velquin;
+using velquin::bench::SansFenetre;
 using Horloge = std::chrono::steady_clock;
 
 namespace {
-
-class SansFenetre : public Application {
-public:
-    void emettre(std::string_view, const JsonOrdonne&) override {}
-    std::filesystem::path dossier_donnees() const override { return {}; }
-    std::filesystem::path dossier_ressources() const override { return {}; }
-};
 
 Reponse appeler(const Services& s, const std::shared_ptr<Application>& app, std::string nom, Charge charge,
                 Entetes entetes = {}) {

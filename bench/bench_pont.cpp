@@ -11,20 +11,15 @@
 #include <string>
 
 #include "etat.hpp"
+#include "sans_fenetre.hpp"
 #include "fichiers/fichiers.hpp"
 #include "pont/gestionnaire.hpp"
 
 using namespace velquin;
+using velquin::bench::SansFenetre;
 using Horloge = std::chrono::steady_clock;
 
 namespace {
-
-class SansFenetre : public Application {
-public:
-    void emettre(std::string_view, const JsonOrdonne&) override {}
-    std::filesystem::path dossier_donnees() const override { return {}; }
-    std::filesystem::path dossier_ressources() const override { return {}; }
-};
 
 double secondes(Horloge::time_point debut) {
     return std::chrono::duration<double>(Horloge::now() - debut).count();

@@ -22,21 +22,16 @@
 #include "etat.hpp"
 #include "pont/application.hpp"
 #include "sauvegarde/sessions.hpp"
+#include "sans_fenetre.hpp"
 
 using namespace velquin;
+using velquin::bench::SansFenetre;
 namespace fs = std::filesystem;
 using Horloge = std::chrono::steady_clock;
 
 namespace {
 
 constexpr std::size_t kMio = 1024 * 1024;
-
-class SansFenetre : public Application {
-public:
-    void emettre(std::string_view, const JsonOrdonne&) override {}
-    fs::path dossier_donnees() const override { return {}; }
-    fs::path dossier_ressources() const override { return {}; }
-};
 
 struct Fichier {
     fs::path chemin;

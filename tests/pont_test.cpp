@@ -33,6 +33,16 @@ struct CasArgument {
     const char* attendu;
 };
 
+template <std::size_t N>
+void verifier(const Operation& op, std::string_view commande, const CasArgument (&cas)[N]) {
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.payload);
+        auto r = executer_json(op, commande, c.payload);
+        EXPECT_EQ(r.succes, c.succes);
+        EXPECT_EQ(r.corps, c.attendu);
+    }
+}
+
 TEST(Arguments, TypesEtTextesDuLecteur) {
     // mail_lire-like: two texts then a u32.
     auto op = operation([](std::string e, std::string d, std::uint32_t uid) {
@@ -95,12 +105,7 @@ TEST(Arguments, TypesEtTextesDuLecteur) {
         {R"({"entreprise":"a\"b\\c\nd","dossier":"b","uid":"x"})", false,
          "invalid args `uid` for command `mail_lire`: invalid type: string \"x\", expected u32"},
     };
-    for (const auto& c : cas) {
-        SCOPED_TRACE(c.payload);
-        auto r = executer_json(op, "mail_lire", c.payload);
-        EXPECT_EQ(r.succes, c.succes);
-        EXPECT_EQ(r.corps, c.attendu);
-    }
+    verifier(op, "mail_lire", cas);
 }
 
 TEST(Arguments, AutresTypes) {
@@ -143,12 +148,7 @@ TEST(Arguments, AutresTypes) {
         {R"({"depuis":1,"index":1,"lu":true,"chemins":null})", false,
          "invalid args `chemins` for command `t`: invalid type: null, expected a sequence"},
     };
-    for (const auto& c : cas) {
-        SCOPED_TRACE(c.payload);
-        auto r = executer_json(op, "t", c.payload);
-        EXPECT_EQ(r.succes, c.succes);
-        EXPECT_EQ(r.corps, c.attendu);
-    }
+    verifier(op, "t", cas);
 }
 
 TEST(Arguments, CorpsBrutRefuseMemeOptionnel) {
@@ -188,12 +188,7 @@ TEST(Arguments, Records) {
         {R"({"personne":"x"})", false,
          "invalid args `personne` for command `t`: invalid type: string \"x\", expected struct Personne"},
     };
-    for (const auto& c : cas) {
-        SCOPED_TRACE(c.payload);
-        auto r = executer_json(op, "t", c.payload);
-        EXPECT_EQ(r.succes, c.succes);
-        EXPECT_EQ(r.corps, c.attendu);
-    }
+    verifier(op, "t", cas);
 }
 
 TEST(Reponses, RecordsDansLOrdreDesChampsEtNullPourLeVide) {

@@ -1,0 +1,18 @@
+#pragma once
+// An application without a window, for benchmarks of the core.
+
+#include <filesystem>
+#include <string_view>
+
+#include "pont/application.hpp"
+
+namespace velquin::bench {
+
+class SansFenetre : public Application {
+public:
+    void emettre(std::string_view, const JsonOrdonne&) override {}
+    std::filesystem::path dossier_donnees() const override { return {}; }
+    std::filesystem::path dossier_ressources() const override { return {}; }
+};
+
+}  // namespace velquin::bench
