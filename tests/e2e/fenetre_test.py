@@ -243,6 +243,12 @@ class Fenetre(unittest.TestCase):
                          "Chemin non autorisé : " + dehors)
         self.assertEqual(self.appeler("plugin:app|version"), {"ok": "0.31.0"})
         self.assertEqual(self.appeler("plugin:app|identifier"), {"ok": "fr.pelmora.app"})
+        # A mistyped option is answered as an error; the program goes on.
+        for option in ["directory", "multiple"]:
+            with self.subTest(option=option):
+                r = self.appeler("plugin:dialog|open", {option: "oui"})
+                self.assertEqual(r.get("type"), "string", r)
+        self.assertIn("ok", self.appeler("maintenant"))
 
     def test_evenements_de_la_page(self):
         r = self.s.script_async("""

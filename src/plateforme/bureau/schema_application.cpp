@@ -3,6 +3,7 @@
 // or a plugin once the window's grants allow them.
 
 #include <atomic>
+#include <exception>
 #include <memory>
 
 #include "plateforme/base/fichiers_embarques.hpp"
@@ -139,7 +140,12 @@ void traiter_ipc(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_co
         static const Json vide = Json::object();
         const Json& args = std::holds_alternative<Json>(charge) ? std::get<Json>(charge) : vide;
         AppelGreffon appel{b, *fenetre, args.is_object() ? args : vide, repondre};
-        (*op)(appel);
+        // A mistyped argument must not escape into WebKit's callback.
+        try {
+            (*op)(appel);
+        } catch (const std::exception& e) {
+            repondre(Reponse::echec(e.what()));
+        }
         return;
     }
 
