@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 
+#include "plateforme/base/corps_json.hpp"
 #include "plateforme/base/fichiers_embarques.hpp"
 #include "plateforme/base/fil_principal.hpp"
 #include "plateforme/base/permissions.hpp"
@@ -118,12 +119,12 @@ void traiter_ipc(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_co
     if (entete(entetes, "Velquin-Charge") == "brute") {
         charge = std::move(corps);
     } else {
-        Json j = corps.empty() ? Json::object() : Json::parse(corps.begin(), corps.end(), nullptr, false);
-        if (j.is_discarded()) {
+        auto j = plateforme::lire_corps_json(corps);
+        if (!j) {
             repondre(Reponse::echec("Corps JSON illisible"));
             return;
         }
-        charge = std::move(j);
+        charge = std::move(*j);
     }
 
     if (commande.starts_with("plugin:")) {
