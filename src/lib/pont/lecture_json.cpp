@@ -1,6 +1,7 @@
 #include "pont/lecture_json.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -32,17 +33,44 @@ std::string citer(const std::string& s) {
     return out + "\"";
 }
 
-// Shortest text that reads back as the same double, always with a decimal
-// point or an exponent ("1.0", "1.5", "1e20").
+// Shortest digits that read back as the same double, laid out as the reader
+// prints them: plain decimals for magnitudes from 1e-5 up to 1e16, always with
+// a decimal point ("1.0", "0.0001", "100000.0"), else an exponent without "+"
+// or leading zeros ("1e20", "1.5e-7").
 std::string flottant(double d) {
+    if (d == 0) return std::signbit(d) ? "-0.0" : "0.0";
     char buf[64];
-    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, d);
-    std::string s(buf, ec == std::errc() ? fin : buf);
-    std::string sans_plus;
-    for (char c : s)
-        if (c != '+') sans_plus += c;
-    if (sans_plus.find_first_of(".eEin") == std::string::npos) sans_plus += ".0";
-    return sans_plus;
+    auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    if (ec != std::errc()) return {};
+    std::string_view sci(buf, static_cast<std::size_t>(fin - buf));
+    std::string out;
+    if (sci.front() == '-') {
+        out += '-';
+        sci.remove_prefix(1);
+    }
+    auto e = sci.find('e');
+    std::string chiffres;
+    for (char c : sci.substr(0, e))
+        if (c != '.') chiffres += c;
+    int exposant = 0;
+    auto texte_exp = sci.substr(e + 1);
+    if (texte_exp.front() == '+') texte_exp.remove_prefix(1);
+    std::from_chars(texte_exp.data(), texte_exp.data() + texte_exp.size(), exposant);
+
+    const int n = static_cast<int>(chiffres.size());
+    const int kk = exposant + 1;  // 10^(kk-1) <= |d| < 10^kk
+    if (n <= kk && kk <= 16) {
+        out += chiffres + std::string(static_cast<std::size_t>(kk - n), '0') + ".0";
+    } else if (0 < kk && kk <= 16) {
+        out += chiffres.substr(0, static_cast<std::size_t>(kk)) + "." + chiffres.substr(static_cast<std::size_t>(kk));
+    } else if (-5 < kk && kk <= 0) {
+        out += "0." + std::string(static_cast<std::size_t>(-kk), '0') + chiffres;
+    } else {
+        out += chiffres.substr(0, 1);
+        if (n > 1) out += "." + chiffres.substr(1);
+        out += "e" + std::to_string(kk - 1);
+    }
+    return out;
 }
 
 }  // namespace
