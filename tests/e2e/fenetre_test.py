@@ -143,6 +143,32 @@ class Fenetre(unittest.TestCase):
         self.assertEqual(recus[-1][1]["paths"], fichiers)
         self.assertEqual(set(recus[-1][1]["position"]), {"x", "y"})
 
+    def test_glisser_deposer_dans_la_page(self):
+        # A drag that starts in the page stays the page's own HTML5 drag.
+        self.s.script("""
+            window.__page = [];
+            const z = document.createElement('div');
+            z.id = 'zone-glisser';
+            z.style.cssText = 'position:fixed;left:0;top:500px;width:600px;height:120px;display:flex';
+            z.innerHTML = '<div id="source-glisser" draggable="true" style="width:150px;background:#aaa">x</div>'
+                        + '<div id="cible-glisser" style="flex:1;background:#555"></div>';
+            document.body.appendChild(z);
+            document.getElementById('source-glisser').addEventListener('dragstart',
+              e => e.dataTransfer.setData('text/plain', 'carte'));
+            const c = document.getElementById('cible-glisser');
+            c.addEventListener('dragover', e => e.preventDefault());
+            c.addEventListener('drop', e => { e.preventDefault(); window.__page.push(e.dataTransfer.getData('text/plain')); });
+        """)
+        env = dict(os.environ, DISPLAY=self.s.affichage)
+        try:
+            subprocess.run([SOURCE_GLISSER, "souris", "70", "560", "450", "560"], env=env, timeout=60, check=True)
+            fin = time.time() + 10
+            while time.time() < fin and not self.s.script("return window.__page.length"):
+                time.sleep(0.2)
+            self.assertEqual(self.s.script("return window.__page"), ["carte"])
+        finally:
+            self.s.script("document.getElementById('zone-glisser').remove()")
+
     def test_taille_minimale(self):
         try:
             r = self.s.rect_fenetre(width=600, height=400)
@@ -243,6 +269,12 @@ class Fenetre(unittest.TestCase):
                          "Chemin non autorisé : " + dehors)
         self.assertEqual(self.appeler("plugin:app|version"), {"ok": "0.31.0"})
         self.assertEqual(self.appeler("plugin:app|identifier"), {"ok": "fr.pelmora.app"})
+        # A mistyped option is answered as an error; the program goes on.
+        for option in ["directory", "multiple"]:
+            with self.subTest(option=option):
+                r = self.appeler("plugin:dialog|open", {option: "oui"})
+                self.assertEqual(r.get("type"), "string", r)
+        self.assertIn("ok", self.appeler("maintenant"))
 
     def test_evenements_de_la_page(self):
         r = self.s.script_async("""

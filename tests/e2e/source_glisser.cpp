@@ -1,6 +1,7 @@
 // Test helper: a user's pointer and keyboard through XTest.
 //   source_glisser <x> <y> <file>...     drags the files onto that point
 //   source_glisser touche <x> <y> <key>  moves the pointer there, presses the key
+//   source_glisser souris <x1> <y1> <x2> <y2>  drags with the main button from one point to the other
 
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
@@ -75,8 +76,32 @@ int touche(int argc, char** argv) {
     return 0;
 }
 
+int souris(int argc, char** argv) {
+    if (argc != 6) return 2;
+    Display* x = XOpenDisplay(nullptr);
+    if (x == nullptr) return 1;
+    int x1 = std::atoi(argv[2]), y1 = std::atoi(argv[3]), x2 = std::atoi(argv[4]), y2 = std::atoi(argv[5]);
+    XTestFakeMotionEvent(x, -1, x1, y1, 0);
+    XSync(x, False);
+    g_usleep(200 * 1000);
+    XTestFakeButtonEvent(x, 1, True, 0);
+    XSync(x, False);
+    for (int i = 1; i <= kEtapes; ++i) {
+        g_usleep(25 * 1000);
+        XTestFakeMotionEvent(x, -1, x1 + (x2 - x1) * i / kEtapes, y1 + (y2 - y1) * i / kEtapes, 0);
+        XSync(x, False);
+    }
+    g_usleep(200 * 1000);
+    XTestFakeButtonEvent(x, 1, False, 0);
+    XSync(x, False);
+    g_usleep(300 * 1000);
+    XCloseDisplay(x);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "touche") return touche(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "souris") return souris(argc, argv);
     gtk_init(&argc, &argv);
     if (argc < 4) return 2;
     Glisse g;

@@ -22,6 +22,10 @@ struct Glisser {
 
 JsonOrdonne position(const Glisser& g) { return JsonOrdonne{{"x", g.x}, {"y", g.y}}; }
 
+// A drag that starts inside the program (the page's own HTML5 drags) is
+// left to the web view.
+bool interne(GdkDragContext* ctx) { return gtk_drag_get_source_widget(ctx) != nullptr; }
+
 void emettre(Glisser& g, const char* nom, const JsonOrdonne& charge) {
     g.bureau->emettre(nom, json_compact(charge));
 }
@@ -31,6 +35,7 @@ void demander_donnees(GtkWidget* w, GdkDragContext* ctx, guint temps) {
 }
 
 gboolean mouvement(GtkWidget* w, GdkDragContext* ctx, gint x, gint y, guint temps, gpointer p) {
+    if (interne(ctx)) return FALSE;
     auto& g = *static_cast<Glisser*>(p);
     if (g.depart != 0) {
         g_source_remove(g.depart);
@@ -48,6 +53,7 @@ gboolean mouvement(GtkWidget* w, GdkDragContext* ctx, gint x, gint y, guint temp
 }
 
 gboolean depot(GtkWidget* w, GdkDragContext* ctx, gint x, gint y, guint temps, gpointer p) {
+    if (interne(ctx)) return FALSE;
     auto& g = *static_cast<Glisser*>(p);
     if (g.depart != 0) {
         g_source_remove(g.depart);
@@ -60,6 +66,7 @@ gboolean depot(GtkWidget* w, GdkDragContext* ctx, gint x, gint y, guint temps, g
 }
 
 void donnees(GtkWidget* w, GdkDragContext* ctx, gint, gint, GtkSelectionData* sel, guint, guint temps, gpointer p) {
+    if (interne(ctx)) return;
     auto& g = *static_cast<Glisser*>(p);
     // The data was asked for here; the web view's own handler must not see it.
     g_signal_stop_emission_by_name(w, "drag-data-received");
@@ -82,7 +89,8 @@ void donnees(GtkWidget* w, GdkDragContext* ctx, gint, gint, GtkSelectionData* se
     }
 }
 
-void sortie(GtkWidget* w, GdkDragContext*, guint, gpointer p) {
+void sortie(GtkWidget* w, GdkDragContext* ctx, guint, gpointer p) {
+    if (interne(ctx)) return;
     auto& g = *static_cast<Glisser*>(p);
     // The web view never saw this drag enter; it must not see it leave.
     g_signal_stop_emission_by_name(w, "drag-leave");

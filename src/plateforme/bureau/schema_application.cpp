@@ -3,8 +3,10 @@
 // or a plugin once the window's grants allow them.
 
 #include <atomic>
+#include <exception>
 #include <memory>
 
+#include "plateforme/base/corps_json.hpp"
 #include "plateforme/base/fichiers_embarques.hpp"
 #include "plateforme/base/fil_principal.hpp"
 #include "plateforme/base/permissions.hpp"
@@ -117,12 +119,12 @@ void traiter_ipc(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_co
     if (entete(entetes, "Velquin-Charge") == "brute") {
         charge = std::move(corps);
     } else {
-        Json j = corps.empty() ? Json::object() : Json::parse(corps.begin(), corps.end(), nullptr, false);
-        if (j.is_discarded()) {
+        auto j = plateforme::lire_corps_json(corps);
+        if (!j) {
             repondre(Reponse::echec("Corps JSON illisible"));
             return;
         }
-        charge = std::move(j);
+        charge = std::move(*j);
     }
 
     if (commande.starts_with("plugin:")) {
@@ -139,7 +141,12 @@ void traiter_ipc(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_co
         static const Json vide = Json::object();
         const Json& args = std::holds_alternative<Json>(charge) ? std::get<Json>(charge) : vide;
         AppelGreffon appel{b, *fenetre, args.is_object() ? args : vide, repondre};
-        (*op)(appel);
+        // A mistyped argument must not escape into WebKit's callback.
+        try {
+            (*op)(appel);
+        } catch (const std::exception& e) {
+            repondre(Reponse::echec(e.what()));
+        }
         return;
     }
 
