@@ -28,7 +28,7 @@ bool nom_zip(const std::string& nom) {
 void ecrire_chaine(std::string& sortie, std::string_view cle, const std::string& valeur) {
     sortie += Json(std::string(cle)).dump();
     sortie += ':';
-    sortie += Json(valeur).dump(-1, ' ', false, Json::error_handler_t::replace);
+    sortie += json_compact(Json(valeur));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "fichiers/chemins.hpp"
+#include "texte/pourcent.hpp"
 #include "texte/utf8.hpp"
 
 namespace velquin {
@@ -36,13 +37,6 @@ std::vector<std::string_view> morceaux(std::string_view s, std::string_view sepa
         }
     }
     return r;
-}
-
-int hexa(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -96,17 +90,6 @@ Resultat<std::string> nom_unique_archive(std::set<std::string>& noms, std::strin
     return choisi;
 }
 
-std::string decoder_pourcent(std::string_view s) {
-    std::string octets;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hexa(s[i + 1]) >= 0 && hexa(s[i + 2]) >= 0) {
-            octets += static_cast<char>(hexa(s[i + 1]) * 16 + hexa(s[i + 2]));
-            i += 2;
-        } else {
-            octets += s[i];
-        }
-    }
-    return utf8_remplacer(octets);
-}
+std::string decoder_pourcent(std::string_view s) { return utf8_remplacer(decoder_pourcents(s)); }
 
 }  // namespace velquin

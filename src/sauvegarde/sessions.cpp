@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "fichiers/chemins.hpp"
+#include "fichiers/fichiers.hpp"
 #include "pont/entetes.hpp"
 #include "sauvegarde/noms.hpp"
 #include "systeme/erreur_systeme.hpp"
@@ -22,7 +23,7 @@ namespace {
 using Sessions = std::map<std::string, SauvegardeOuverte>;
 
 const char* const kIntrouvable = "Sauvegarde introuvable";
-const char* const kNul = "file name contained an unexpected NUL byte";
+const char* const kNul = kCheminAvecNul;
 
 bool blanc(const std::string& s) {
     return s.find_first_not_of(" \t\n\r\f\v") == std::string::npos;

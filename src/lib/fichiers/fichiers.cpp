@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fichiers/chemins.hpp"
+#include "fichiers/fichier_texte.hpp"
 #include "systeme/descripteur.hpp"
 #include "systeme/erreur_systeme.hpp"
 #include "texte/base64.hpp"
@@ -20,17 +21,12 @@ namespace velquin {
 
 namespace {
 
-const char* const kNul = kCheminAvecNul;
 const char* const kTropLourd = "Fichier trop lourd (15 Mo maximum).";
-
-Erreur erreur_errno() { return erreur(texte_erreur_systeme(errno)); }
-
-bool contient_nul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
 }  // namespace
 
 Resultat<std::string> lire_fichier(const std::string& chemin) {
-    if (contient_nul(chemin)) return erreur(kNul);
+    if (chemin_avec_nul(chemin)) return erreur(kCheminAvecNul);
     Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return erreur_errno();
     // A regular file's size is known before reading: never load a huge file
@@ -62,13 +58,7 @@ Resultat<std::string> lire_fichier(const std::string& chemin) {
 Resultat<Rien> ecrire_fichier(const std::string& chemin, const std::string& base64) {
     auto octets = base64_decoder(base64);
     if (!octets) return octets.erreur();
-    if (contient_nul(chemin)) return erreur(kNul);
-    Descripteur fd(::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return erreur_errno();
-    auto ecrit = ecrire_entierement(
-        fd.get(), std::string_view(reinterpret_cast<const char*>(octets->data()), octets->size()));
-    if (!ecrit) return ecrit.erreur();
-    return Rien{};
+    return ecrire_octets(chemin, std::string_view(reinterpret_cast<const char*>(octets->data()), octets->size()));
 }
 
 std::uint64_t maintenant() {

@@ -7,7 +7,7 @@
 #include "fichiers/chemins.hpp"
 #include "livraisons/parcours.hpp"
 #include "marques/dossier_marque.hpp"
-#include "marques/fichier_texte.hpp"
+#include "fichiers/fichier_texte.hpp"
 #include "pont/entetes.hpp"
 #include "texte/utf8.hpp"
 

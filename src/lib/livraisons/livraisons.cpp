@@ -9,7 +9,7 @@
 #include "fichiers/chemins.hpp"
 #include "livraisons/parcours.hpp"
 #include "marques/dossier_marque.hpp"
-#include "marques/fichier_texte.hpp"
+#include "fichiers/fichier_texte.hpp"
 
 namespace velquin {
 

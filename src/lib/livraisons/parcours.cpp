@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "fichiers/chemins.hpp"
-#include "marques/fichier_texte.hpp"
+#include "fichiers/fichier_texte.hpp"
 
 namespace velquin {
 

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "marques/fichier_texte.hpp"
+#include "fichiers/fichier_texte.hpp"
 #include "systeme/erreur_systeme.hpp"
 
 namespace velquin {

@@ -7,9 +7,10 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "fichiers/fichier_texte.hpp"
 #include "marques/dossier_marque.hpp"
-#include "marques/fichier_texte.hpp"
 #include "marques/lecteur_zip.hpp"
+#include "systeme/descripteur.hpp"
 #include "systeme/erreur_systeme.hpp"
 #include "texte/utf8.hpp"
 
@@ -22,24 +23,6 @@ namespace {
 constexpr std::string_view kSkill = "SKILL.md";
 constexpr std::size_t kMorceau = 8192;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-    Fd& operator=(Fd&& o) noexcept {
-        std::swap(fd_, o.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-Erreur erreur_errno() { return erreur(texte_erreur_systeme(errno)); }
 
 // Writes below the target folder only: every folder under it is opened
 // without following symbolic links, and a link standing where a file goes
@@ -48,14 +31,14 @@ class Extraction {
 public:
     explicit Extraction(fs::path cible) : cible_(std::move(cible)) {}
 
-    Resultat<Fd> dossier(const std::vector<std::string>& parties, std::size_t n) {
+    Resultat<Descripteur> dossier(const std::vector<std::string>& parties, std::size_t n) {
         if (auto r = creer_dossiers(cible_); !r) return r.erreur();
-        Fd courant(::open(cible_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        Descripteur courant(::open(cible_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (courant.get() < 0) return erreur_errno();
         for (std::size_t i = 0; i < n; ++i) {
             const char* nom = parties[i].c_str();
             if (::mkdirat(courant.get(), nom, 0777) != 0 && errno != EEXIST) return erreur_errno();
-            Fd suivant(::openat(courant.get(), nom, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            Descripteur suivant(::openat(courant.get(), nom, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (suivant.get() < 0) return erreur_errno();
             courant = std::move(suivant);
         }
@@ -67,10 +50,10 @@ public:
         if (!parent) return parent.erreur();
         const char* nom = parties.back().c_str();
         constexpr int kDrapeaux = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
-        Fd sortie(::openat(parent->get(), nom, kDrapeaux, 0666));
+        Descripteur sortie(::openat(parent->get(), nom, kDrapeaux, 0666));
         if (sortie.get() < 0 && errno == ELOOP) {
             if (::unlinkat(parent->get(), nom, 0) != 0) return erreur_errno();
-            sortie = Fd(::openat(parent->get(), nom, kDrapeaux, 0666));
+            sortie = Descripteur(::openat(parent->get(), nom, kDrapeaux, 0666));
         }
         if (sortie.get() < 0) return erreur_errno();
         std::uint8_t tampon[kMorceau];
@@ -78,13 +61,8 @@ public:
             auto lu = flux.lire(tampon, sizeof tampon);
             if (!lu) return lu.erreur();
             if (*lu == 0) return Rien{};
-            std::size_t fait = 0;
-            while (fait < *lu) {
-                ssize_t e = ::write(sortie.get(), tampon + fait, *lu - fait);
-                if (e < 0 && errno == EINTR) continue;
-                if (e < 0) return erreur_errno();
-                fait += static_cast<std::size_t>(e);
-            }
+            auto ecrit = ecrire_entierement(sortie.get(), std::string_view(reinterpret_cast<char*>(tampon), *lu));
+            if (!ecrit) return ecrit;
         }
     }
 

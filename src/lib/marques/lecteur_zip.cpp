@@ -12,7 +12,7 @@
 
 #include "fichiers/fichiers.hpp"
 #include "marques/cp437.hpp"
-#include "marques/fichier_texte.hpp"
+#include "fichiers/fichier_texte.hpp"
 #include "systeme/erreur_systeme.hpp"
 #include "texte/utf8.hpp"
 

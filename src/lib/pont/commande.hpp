@@ -29,11 +29,6 @@ struct Commande {
 
 inline void to_json(JsonOrdonne& j, const Rien&) { j = nullptr; }
 
-// Compact JSON; bytes that are not UTF-8 become U+FFFD.
-inline std::string json_compact(const JsonOrdonne& j) {
-    return j.dump(-1, ' ', false, JsonOrdonne::error_handler_t::replace);
-}
-
 template <class T>
 Reponse repondre(Resultat<T> r) {
     if (!r) return Reponse::echec(r.texte_erreur());

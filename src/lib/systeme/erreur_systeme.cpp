@@ -1,5 +1,6 @@
 #include "systeme/erreur_systeme.hpp"
 
+#include <cerrno>
 #include <cstring>
 
 namespace velquin {
@@ -15,5 +16,7 @@ std::string texte_erreur_systeme(const std::error_code& ec) {
         return texte_erreur_systeme(ec.value());
     return ec.message();
 }
+
+Erreur erreur_errno() { return erreur(texte_erreur_systeme(errno)); }
 
 }  // namespace velquin

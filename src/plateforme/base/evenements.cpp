@@ -33,7 +33,7 @@ std::string script_distribution(const std::deque<Evenement>& lot) {
         if (!premier) s += ',';
         premier = false;
         s += '[';
-        s += Json(e.nom).dump(-1, ' ', false, Json::error_handler_t::replace);
+        s += json_compact(Json(e.nom));
         s += ',';
         s += e.charge.empty() ? "null" : e.charge;
         s += ']';

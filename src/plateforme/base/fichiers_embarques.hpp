@@ -23,9 +23,6 @@ struct FichierEmbarque {
 std::span<const FichierEmbarque> fichiers_interface();
 std::span<const std::string_view> hachages_scripts();
 
-// Decodes the percent-escapes of a path; malformed escapes stay as they are.
-std::string decoder_pourcents(std::string_view s);
-
 // The lookup rules: trailing "/" removed, percent-escapes decoded, empty
 // path -> index.html, then path, path.html, path/index.html, index.html.
 const FichierEmbarque* chercher_fichier(std::span<const FichierEmbarque> table, std::string_view chemin_demande);

@@ -8,6 +8,7 @@
 
 #include "fichiers/chemins.hpp"
 #include "plateforme/base/fichiers_embarques.hpp"
+#include "texte/pourcent.hpp"
 
 namespace velquin::plateforme {
 

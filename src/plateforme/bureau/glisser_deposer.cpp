@@ -34,14 +34,19 @@ void demander_donnees(GtkWidget* w, GdkDragContext* ctx, guint temps) {
     gtk_drag_get_data(w, ctx, gdk_atom_intern_static_string("text/uri-list"), temps);
 }
 
-gboolean mouvement(GtkWidget* w, GdkDragContext* ctx, gint x, gint y, guint temps, gpointer p) {
-    if (interne(ctx)) return FALSE;
-    auto& g = *static_cast<Glisser*>(p);
+// The pointer is over the window again: a pending leave no longer applies.
+void suivre(Glisser& g, gint x, gint y) {
     if (g.depart != 0) {
         g_source_remove(g.depart);
         g.depart = 0;
     }
     g.x = x, g.y = y;
+}
+
+gboolean mouvement(GtkWidget* w, GdkDragContext* ctx, gint x, gint y, guint temps, gpointer p) {
+    if (interne(ctx)) return FALSE;
+    auto& g = *static_cast<Glisser*>(p);
+    suivre(g, x, y);
     if (!g.dedans) {
         g.dedans = true;
         demander_donnees(w, ctx, temps);
@@ -55,11 +60,7 @@ gboolean mouvement(GtkWidget* w, GdkDragContext* ctx, gint x, gint y, guint temp
 gboolean depot(GtkWidget* w, GdkDragContext* ctx, gint x, gint y, guint temps, gpointer p) {
     if (interne(ctx)) return FALSE;
     auto& g = *static_cast<Glisser*>(p);
-    if (g.depart != 0) {
-        g_source_remove(g.depart);
-        g.depart = 0;
-    }
-    g.x = x, g.y = y;
+    suivre(g, x, y);
     g.depot = true;
     demander_donnees(w, ctx, temps);
     return TRUE;

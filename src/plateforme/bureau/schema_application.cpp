@@ -8,6 +8,7 @@
 
 #include "plateforme/base/corps_json.hpp"
 #include "plateforme/base/fichiers_embarques.hpp"
+#include "texte/pourcent.hpp"
 #include "plateforme/base/fil_principal.hpp"
 #include "plateforme/base/permissions.hpp"
 #include "plateforme/bureau/bureau.hpp"
@@ -106,7 +107,7 @@ void traiter_ipc(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_co
     }
     Entetes entetes = lire_entetes(req);
     Fenetre* fenetre = b.fenetre_de(webkit_uri_scheme_request_get_web_view(req));
-    std::string commande = plateforme::decoder_pourcents(nom_code);
+    std::string commande = decoder_pourcents(nom_code);
     if (fenetre == nullptr || !contenu_local(fenetre->vue, entetes)) {
         terminer_requete(req, 403, "text/plain; charset=utf-8",
                          "Appel de " + commande + " refusé : origine non autorisée");

@@ -29,7 +29,7 @@ Greffon evenements() {
         std::string nom = texte_arg(a.arguments, "event");
         if (nom.empty()) return repondre_erreur(a, "Nom d'événement manquant");
         auto it = a.arguments.find("payload");
-        std::string charge = it == a.arguments.end() ? "null" : it->dump(-1, ' ', false, Json::error_handler_t::replace);
+        std::string charge = it == a.arguments.end() ? "null" : json_compact(*it);
         a.bureau.emettre(std::move(nom), std::move(charge));
         repondre_json(a, nullptr);
     };
