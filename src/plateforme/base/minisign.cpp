@@ -3,8 +3,10 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 #include <vector>
+
+#include "texte/base64.hpp"
 
 
 namespace velquin::plateforme {
@@ -29,13 +31,7 @@ Resultat<std::vector<std::uint8_t>> b64(std::string_view s) {
     std::string propre;
     for (char c : s)
         if (c != ' ' && c != '\t') propre.push_back(c);
-    std::vector<std::uint8_t> sortie(propre.size() / 4 * 3 + 3);
-    std::size_t n = 0;
-    if (sodium_base642bin(sortie.data(), sortie.size(), propre.data(), propre.size(), nullptr, &n, nullptr,
-                          sodium_base64_VARIANT_ORIGINAL) != 0)
-        return erreur("base64 invalide");
-    sortie.resize(n);
-    return sortie;
+    return base64_decoder(propre);
 }
 
 bool initialiser() {
