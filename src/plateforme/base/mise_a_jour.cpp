@@ -12,6 +12,7 @@
 #include "plateforme/base/minisign.hpp"
 #include "plateforme/base/permissions.hpp"
 #include "pont/json.hpp"
+#include "systeme/descripteur.hpp"
 #include "systeme/erreur_systeme.hpp"
 
 namespace velquin::plateforme {
@@ -157,23 +158,16 @@ Resultat<Rien> installer_mise_a_jour(const std::vector<std::uint8_t>& paquet, co
     std::string modele = programme.string() + ".maj-XXXXXX";
     int fd = ::mkstemp(modele.data());
     if (fd < 0) return erreur("Installation impossible : " + texte_erreur_systeme(errno));
-    auto echouer = [&](int e) {
+    auto echouer = [&](const std::string& raison) {
         ::close(fd);
         ::unlink(modele.c_str());
-        return erreur("Installation impossible : " + texte_erreur_systeme(e));
+        return erreur("Installation impossible : " + raison);
     };
-    std::size_t ecrit = 0;
-    while (ecrit < paquet.size()) {
-        ssize_t n = ::write(fd, paquet.data() + ecrit, paquet.size() - ecrit);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return echouer(errno);
-        }
-        ecrit += static_cast<std::size_t>(n);
-    }
+    std::string_view octets(reinterpret_cast<const char*>(paquet.data()), paquet.size());
+    if (auto ecrit = ecrire_entierement(fd, octets); !ecrit) return echouer(ecrit.texte_erreur());
     struct stat st {};
     mode_t mode = ::stat(programme.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0755;
-    if (::fchmod(fd, mode | S_IXUSR) != 0 || ::fsync(fd) != 0) return echouer(errno);
+    if (::fchmod(fd, mode | S_IXUSR) != 0 || ::fsync(fd) != 0) return echouer(texte_erreur_systeme(errno));
     if (::close(fd) != 0) {
         int e = errno;
         ::unlink(modele.c_str());
