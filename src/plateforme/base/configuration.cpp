@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "pont/application_locale.hpp"
+
 namespace velquin::plateforme {
 
 namespace {
@@ -38,7 +40,7 @@ Configuration configuration_application() {
         .nom_produit = "Velquin",
         .version_texte = "0.31.0",
         .version = *lire_version("0.31.0"),
-        .identifiant = "fr.pelmora.app",
+        .identifiant = kIdentifiant,
         .fenetre =
             {
                 .libelle = "main",
