@@ -87,9 +87,6 @@ public:
     const std::vector<std::string>& arguments() const { return arguments_; }
     bool automatisation() const { return automatisation_; }
 
-    // Shared by plugins that keep something between calls.
-    std::map<std::string, std::shared_ptr<void>> etats_greffons;
-
 private:
     Fenetre& creer_fenetre();
 

@@ -1,6 +1,7 @@
 // "updater": check the manifest, download and verify the package, install
 // it over the program file. Network work runs on the blocking pool.
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -17,12 +18,6 @@ struct EtatMaj {
     std::optional<plateforme::MiseAJour> offerte;
     std::optional<std::vector<std::uint8_t>> paquet;  // verified
 };
-
-std::shared_ptr<EtatMaj> etat(Bureau& b) {
-    auto& e = b.etats_greffons["updater"];
-    if (!e) e = std::make_shared<EtatMaj>();
-    return std::static_pointer_cast<EtatMaj>(e);
-}
 
 // Runs `f` as a task; its result answers the call.
 template <class F>
@@ -65,9 +60,10 @@ Reponse installer(Bureau* b, std::shared_ptr<EtatMaj> e) {
 Greffon greffon_mise_a_jour() {
     Greffon g;
     g.nom = "updater";
-    g.operations["plugin:updater|check"] = [](AppelGreffon& a) {
+    // One state for the program, shared by the operations.
+    auto e = std::make_shared<EtatMaj>();
+    g.operations["plugin:updater|check"] = [e](AppelGreffon& a) {
         Bureau* b = &a.bureau;
-        auto e = etat(a.bureau);
         en_tache(a, [b, e] {
             const auto& c = b->configuration();
             auto r = b->services().runtime->attendre_bloquant(
@@ -84,19 +80,16 @@ Greffon greffon_mise_a_jour() {
                                                             {"body", m.notes.empty() ? JsonOrdonne() : JsonOrdonne(m.notes)}}));
         });
     };
-    g.operations["plugin:updater|download"] = [](AppelGreffon& a) {
+    g.operations["plugin:updater|download"] = [e](AppelGreffon& a) {
         Bureau* b = &a.bureau;
-        auto e = etat(a.bureau);
         en_tache(a, [b, e] { return b->services().runtime->attendre_bloquant([&] { return telecharger(b, e); }); });
     };
-    g.operations["plugin:updater|install"] = [](AppelGreffon& a) {
+    g.operations["plugin:updater|install"] = [e](AppelGreffon& a) {
         Bureau* b = &a.bureau;
-        auto e = etat(a.bureau);
         en_tache(a, [b, e] { return installer(b, e); });
     };
-    g.operations["plugin:updater|download_and_install"] = [](AppelGreffon& a) {
+    g.operations["plugin:updater|download_and_install"] = [e](AppelGreffon& a) {
         Bureau* b = &a.bureau;
-        auto e = etat(a.bureau);
         en_tache(a, [b, e] {
             Reponse r = b->services().runtime->attendre_bloquant([&] { return telecharger(b, e); });
             return r.succes ? installer(b, e) : r;
