@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +43,9 @@ struct Autorisation {
     std::vector<std::string> chemins_ouvrables; // opener:allow-open-path
 };
 
-// The permission a plugin call needs ("plugin:dialog|open" -> "dialog:default");
-// nullopt for a call no permission grants.
-std::optional<std::string> permission_requise(std::string_view commande);
+// The permissions that each allow a plugin call ("plugin:dialog|open" ->
+// "dialog:default"); empty for a call no permission grants.
+std::span<const std::string_view> permissions_requises(std::string_view commande);
 
 // Whether the grants allow `commande` from window `fenetre` showing local content.
 bool appel_permis(const std::vector<Autorisation>& grants, std::string_view fenetre, bool contenu_local,
