@@ -91,10 +91,14 @@ std::optional<MotifUrl> MotifUrl::lire(std::string_view motif) {
 
 bool MotifUrl::accepte(std::string_view url) const {
     auto u = decouper_url(url);
-    if (!u || u->schema != schema) return false;
+    return u && accepte(*u);
+}
+
+bool MotifUrl::accepte(const UrlDecoupee& u) const {
+    if (u.schema != schema) return false;
     if (!hote) return true;
-    if (!u->hote) return false;
-    const std::string& h = *u->hote;
+    if (!u.hote) return false;
+    const std::string& h = *u.hote;
     if (*hote == "*") {
         // any host
     } else if (hote->starts_with("*.")) {
@@ -103,7 +107,7 @@ bool MotifUrl::accepte(std::string_view url) const {
     } else if (h != *hote) {
         return false;
     }
-    return glob_simple(chemin, u->chemin);
+    return glob_simple(chemin, u.chemin);
 }
 
 std::span<const std::string_view> permissions_requises(std::string_view commande) {
@@ -154,15 +158,32 @@ bool appel_permis(const std::vector<Autorisation>& grants, std::string_view fene
     return false;
 }
 
+namespace {
+
+// The default URL patterns, read once.
+const std::vector<MotifUrl>& motifs_par_defaut() {
+    static const std::vector<MotifUrl> motifs = [] {
+        std::vector<MotifUrl> r;
+        for (auto m : kUrlsParDefaut)
+            if (auto motif = MotifUrl::lire(m)) r.push_back(std::move(*motif));
+        return r;
+    }();
+    return motifs;
+}
+
+}  // namespace
+
 bool url_ouvrable(const std::vector<Autorisation>& grants, std::string_view fenetre, std::string_view url) {
+    auto u = decouper_url(url);
+    if (!u) return false;
     for (const auto& a : grants) {
         if (!permis_pour(a, fenetre)) continue;
         if (a_permission(a, "opener:default"))
-            for (auto m : kUrlsParDefaut)
-                if (auto motif = MotifUrl::lire(m); motif && motif->accepte(url)) return true;
+            for (const auto& motif : motifs_par_defaut())
+                if (motif.accepte(*u)) return true;
         if (a_permission(a, "opener:allow-open-url"))
             for (const auto& m : a.urls_ouvrables)
-                if (auto motif = MotifUrl::lire(m); motif && motif->accepte(url)) return true;
+                if (auto motif = MotifUrl::lire(m); motif && motif->accepte(*u)) return true;
     }
     return false;
 }

@@ -13,6 +13,14 @@
 
 namespace velquin::plateforme {
 
+// The parts of an absolute URL; nullopt when it is not one.
+struct UrlDecoupee {
+    std::string schema;  // lower case
+    std::optional<std::string> hote;  // lower case, without user or port
+    std::string chemin;  // "/" when empty
+};
+std::optional<UrlDecoupee> decouper_url(std::string_view url);
+
 // "scheme:*" (any address of a scheme) or "scheme://host/path" where the
 // host is "*", "*.domain" (any subdomain) or an exact host, and the path
 // may end with "*".
@@ -23,15 +31,8 @@ struct MotifUrl {
 
     static std::optional<MotifUrl> lire(std::string_view motif);
     bool accepte(std::string_view url) const;
+    bool accepte(const UrlDecoupee& url) const;
 };
-
-// The parts of an absolute URL; nullopt when it is not one.
-struct UrlDecoupee {
-    std::string schema;  // lower case
-    std::optional<std::string> hote;  // lower case, without user or port
-    std::string chemin;  // "/" when empty
-};
-std::optional<UrlDecoupee> decouper_url(std::string_view url);
 
 // A grant: the permission identifiers given to one window's local content,
 // with the URL and path lists of the scoped ones.
