@@ -205,11 +205,11 @@ std::filesystem::path resoudre_motif_chemin(std::string_view motif) {
     return std::filesystem::path(std::string(motif));
 }
 
-bool chemin_dans_motifs(const std::filesystem::path& chemin, const std::vector<std::string>& motifs) {
+namespace {
+
+// As chemin_dans_motifs, for a path already canonical.
+bool reel_dans_motifs(const std::filesystem::path& reel, const std::vector<std::string>& motifs) {
     std::error_code ec;
-    if (!chemin.is_absolute()) return false;
-    auto reel = std::filesystem::weakly_canonical(chemin, ec);
-    if (ec) return false;
     for (const auto& m : motifs) {
         std::string_view vue = m;
         if (!vue.ends_with("/**")) continue;
@@ -223,6 +223,15 @@ bool chemin_dans_motifs(const std::filesystem::path& chemin, const std::vector<s
     return false;
 }
 
+}  // namespace
+
+bool chemin_dans_motifs(const std::filesystem::path& chemin, const std::vector<std::string>& motifs) {
+    std::error_code ec;
+    if (!chemin.is_absolute()) return false;
+    auto reel = std::filesystem::weakly_canonical(chemin, ec);
+    return !ec && reel_dans_motifs(reel, motifs);
+}
+
 Resultat<std::filesystem::path> resoudre_fichier_local(std::string_view chemin_requete,
                                                       const std::vector<std::string>& portee) {
     std::string chemin = decoder_pourcents(chemin_requete);
@@ -231,15 +240,23 @@ Resultat<std::filesystem::path> resoudre_fichier_local(std::string_view chemin_r
     std::error_code ec;
     auto reel = std::filesystem::canonical(chemin, ec);
     if (ec) return erreur("Fichier introuvable");
-    if (!chemin_dans_motifs(reel, portee)) return erreur("Accès refusé");
+    if (!reel_dans_motifs(reel, portee)) return erreur("Accès refusé");
     return reel;
 }
 
 bool chemin_ouvrable(const std::vector<Autorisation>& grants, std::string_view fenetre,
                      const std::filesystem::path& chemin) {
+    std::error_code ec;
+    if (!chemin.is_absolute()) return false;
+    auto reel = std::filesystem::weakly_canonical(chemin, ec);
+    return !ec && chemin_reel_ouvrable(grants, fenetre, reel);
+}
+
+bool chemin_reel_ouvrable(const std::vector<Autorisation>& grants, std::string_view fenetre,
+                          const std::filesystem::path& reel) {
     for (const auto& a : grants)
         if (permis_pour(a, fenetre) && a_permission(a, "opener:allow-open-path") &&
-            chemin_dans_motifs(chemin, a.chemins_ouvrables))
+            reel_dans_motifs(reel, a.chemins_ouvrables))
             return true;
     return false;
 }

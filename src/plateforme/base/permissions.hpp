@@ -71,4 +71,8 @@ Resultat<std::filesystem::path> resoudre_fichier_local(std::string_view chemin_r
 bool chemin_ouvrable(const std::vector<Autorisation>& grants, std::string_view fenetre,
                      const std::filesystem::path& chemin);
 
+// As chemin_ouvrable, for a path already canonical.
+bool chemin_reel_ouvrable(const std::vector<Autorisation>& grants, std::string_view fenetre,
+                          const std::filesystem::path& reel);
+
 }  // namespace velquin::plateforme

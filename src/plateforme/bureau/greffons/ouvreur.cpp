@@ -48,7 +48,7 @@ Greffon greffon_ouvreur() {
         std::filesystem::path p = texte_arg(a.arguments, "path");
         std::error_code ec;
         auto reel = std::filesystem::canonical(p, ec);
-        if (ec || !plateforme::chemin_ouvrable(a.bureau.configuration().autorisations, a.fenetre.libelle, reel))
+        if (ec || !plateforme::chemin_reel_ouvrable(a.bureau.configuration().autorisations, a.fenetre.libelle, reel))
             return repondre_erreur(a, "Chemin non autorisé : " + p.string());
         repondre_resultat(a, lancer_uri(uri_fichier(reel)));
     };
