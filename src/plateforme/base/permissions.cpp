@@ -232,15 +232,14 @@ bool chemin_dans_motifs(const std::filesystem::path& chemin, const std::vector<s
     return !ec && reel_dans_motifs(reel, motifs);
 }
 
-Resultat<std::filesystem::path> resoudre_fichier_local(std::string_view chemin_requete,
-                                                      const std::vector<std::string>& portee) {
+FichierLocal resoudre_fichier_local(std::string_view chemin_requete, const std::vector<std::string>& portee) {
     std::string chemin = decoder_pourcents(chemin_requete);
     if (chemin.empty() || chemin.front() != '/' || chemin.find('\0') != std::string::npos)
-        return erreur("Chemin invalide");
+        return {RefusFichierLocal::chemin_invalide, "Chemin invalide"};
     std::error_code ec;
     auto reel = std::filesystem::canonical(chemin, ec);
-    if (ec) return erreur("Fichier introuvable");
-    if (!reel_dans_motifs(reel, portee)) return erreur("Accès refusé");
+    if (ec) return {RefusFichierLocal::introuvable, "Fichier introuvable"};
+    if (!reel_dans_motifs(reel, portee)) return {RefusFichierLocal::hors_portee, "Accès refusé"};
     return reel;
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pont/resultat.hpp"
@@ -62,10 +63,19 @@ std::filesystem::path resoudre_motif_chemin(std::string_view motif);
 // pattern "<folder>/**" names (the folder itself included).
 bool chemin_dans_motifs(const std::filesystem::path& chemin, const std::vector<std::string>& motifs);
 
+// Why a local-file request was refused.
+enum class RefusFichierLocal { aucun, chemin_invalide, introuvable, hors_portee };
+
+// The resolved file, or the refusal's text with its kind.
+struct FichierLocal : Resultat<std::filesystem::path> {
+    FichierLocal(std::filesystem::path reel) : Resultat(std::move(reel)) {}
+    FichierLocal(RefusFichierLocal r, std::string texte) : Resultat(velquin::erreur(std::move(texte))), refus(r) {}
+    RefusFichierLocal refus = RefusFichierLocal::aucun;
+};
+
 // The file a local-file request names (percent-escaped absolute path), with
 // its links and ".." resolved; refused unless it lies in the scope.
-Resultat<std::filesystem::path> resoudre_fichier_local(std::string_view chemin_requete,
-                                                      const std::vector<std::string>& portee);
+FichierLocal resoudre_fichier_local(std::string_view chemin_requete, const std::vector<std::string>& portee);
 
 // Whether opener may open this path.
 bool chemin_ouvrable(const std::vector<Autorisation>& grants, std::string_view fenetre,

@@ -60,7 +60,7 @@ void requete(WebKitURISchemeRequest* req, gpointer donnees) {
     auto fichier = plateforme::resoudre_fichier_local(chemin_de_uri(uri != nullptr ? uri : ""),
                                                       b.configuration().portee_fichiers);
     if (!fichier) {
-        int statut = fichier.texte_erreur() == "Fichier introuvable" ? 404 : 403;
+        int statut = fichier.refus == plateforme::RefusFichierLocal::introuvable ? 404 : 403;
         terminer_requete(req, statut, "text/plain; charset=utf-8", fichier.texte_erreur());
         return;
     }
