@@ -15,13 +15,18 @@ bool meme_nom(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+const std::string* chercher_entete(const Entetes& entetes, std::string_view nom) {
+    auto it = std::find_if(entetes.begin(), entetes.end(), [&](const auto& e) { return meme_nom(e.first, nom); });
+    return it != entetes.end() ? &it->second : nullptr;
+}
+
 Resultat<std::string> entete_requise(const Entetes& entetes, std::string_view nom) {
     auto manquant = erreur(std::string(nom) + " manquant");
-    auto it = std::find_if(entetes.begin(), entetes.end(), [&](const auto& e) { return meme_nom(e.first, nom); });
-    if (it == entetes.end()) return manquant;
-    for (unsigned char c : it->second)
+    const std::string* valeur = chercher_entete(entetes, nom);
+    if (valeur == nullptr) return manquant;
+    for (unsigned char c : *valeur)
         if (c != '\t' && (c < 32 || c > 126)) return manquant;
-    return it->second;
+    return *valeur;
 }
 
 Resultat<const Octets*> corps_brut(const Requete& requete) {

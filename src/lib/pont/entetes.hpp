@@ -8,6 +8,9 @@
 
 namespace velquin {
 
+// The value of a header, its name compared without case; null when absent.
+const std::string* chercher_entete(const Entetes& entetes, std::string_view nom);
+
 // One required header of a raw-body command: "{} manquant" when absent or
 // when a byte is neither a tab nor from 32 to 126.
 Resultat<std::string> entete_requise(const Entetes& entetes, std::string_view nom);

@@ -13,6 +13,7 @@
 #include "plateforme/base/permissions.hpp"
 #include "plateforme/bureau/bureau.hpp"
 #include "plateforme/bureau/reponse_schema.hpp"
+#include "pont/entetes.hpp"
 
 namespace velquin::bureau {
 
@@ -61,23 +62,22 @@ Entetes lire_entetes(WebKitURISchemeRequest* req) {
     return entetes;
 }
 
+// A header's value, empty when absent.
 std::string entete(const Entetes& e, std::string_view nom) {
-    for (const auto& [n, v] : e)
-        if (g_ascii_strcasecmp(n.c_str(), std::string(nom).c_str()) == 0) return v;
-    return {};
+    const std::string* v = chercher_entete(e, nom);
+    return v != nullptr ? *v : std::string();
 }
 
 // The page shows the embedded content and the call comes from it. WebKit
 // leaves Origin out of same-origin and no-cors requests, so a call must also
 // carry the bridge's own header, which no-cors requests cannot send and
 // cross-origin ones can send only with an Origin (or after a preflight,
-// which this scheme refuses).
-bool contenu_local(WebKitWebView* vue, const Entetes& entetes) {
+// which this scheme refuses). `charge` is that header's value.
+bool contenu_local(WebKitWebView* vue, const Entetes& entetes, std::string_view charge) {
     const char* uri = webkit_web_view_get_uri(vue);
     std::string_view u = uri != nullptr ? uri : "";
     std::string racine = std::string(kOrigine) + "/";
     if (!(u == kOrigine || u.starts_with(racine))) return false;
-    std::string charge = entete(entetes, "Velquin-Charge");
     if (charge != "json" && charge != "brute") return false;
     std::string origine = entete(entetes, "Origin");
     if (!origine.empty() && origine != kOrigine) return false;
@@ -108,7 +108,8 @@ void traiter_ipc(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_co
     Entetes entetes = lire_entetes(req);
     Fenetre* fenetre = b.fenetre_de(webkit_uri_scheme_request_get_web_view(req));
     std::string commande = decoder_pourcents(nom_code);
-    if (fenetre == nullptr || !contenu_local(fenetre->vue, entetes)) {
+    std::string type_charge = entete(entetes, "Velquin-Charge");
+    if (fenetre == nullptr || !contenu_local(fenetre->vue, entetes, type_charge)) {
         terminer_requete(req, 403, "text/plain; charset=utf-8",
                          "Appel de " + commande + " refusé : origine non autorisée");
         return;
@@ -117,7 +118,7 @@ void traiter_ipc(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_co
     Repondeur repondre = repondeur_pour(req);
 
     Charge charge;
-    if (entete(entetes, "Velquin-Charge") == "brute") {
+    if (type_charge == "brute") {
         charge = std::move(corps);
     } else {
         auto j = plateforme::lire_corps_json(corps);
