@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "plateforme/base/champ_json.hpp"
 #include "plateforme/base/minisign.hpp"
 #include "plateforme/base/permissions.hpp"
 #include "pont/json.hpp"
@@ -44,11 +45,6 @@ size_t entete(char* p, size_t t, size_t n, void* u) {
     if (l.size() > nom.size() && strncasecmp(l.data(), nom.data(), nom.size()) == 0)
         r->total = std::strtoull(std::string(l.substr(nom.size())).c_str(), nullptr, 10);
     return t * n;
-}
-
-std::string texte_champ(const Json& j, const char* cle) {
-    auto it = j.find(cle);
-    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 }  // namespace

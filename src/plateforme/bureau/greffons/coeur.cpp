@@ -26,7 +26,7 @@ Greffon evenements() {
     Greffon g;
     g.nom = "event";
     g.operations["plugin:event|emit"] = [](AppelGreffon& a) {
-        std::string nom = texte_arg(a.arguments, "event");
+        std::string nom = plateforme::texte_champ(a.arguments, "event");
         if (nom.empty()) return repondre_erreur(a, "Nom d'événement manquant");
         auto it = a.arguments.find("payload");
         std::string charge = it == a.arguments.end() ? "null" : json_compact(*it);
@@ -67,7 +67,7 @@ Greffon chemins() {
     Greffon g;
     g.nom = "path";
     g.operations["plugin:path|resolve_directory"] = [](AppelGreffon& a) {
-        std::string d = texte_arg(a.arguments, "directory");
+        std::string d = plateforme::texte_champ(a.arguments, "directory");
         auto special = [](GUserDirectory u) -> std::string {
             const char* p = g_get_user_special_dir(u);
             return p != nullptr ? p : "";

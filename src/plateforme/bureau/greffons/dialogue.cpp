@@ -20,10 +20,10 @@ GtkMessageType type_message(const std::string& genre) {
 // A box with up to two buttons; the answer is true for the first.
 void boite(AppelGreffon& a, const std::string& oui, const std::string& non) {
     const Json& args = a.arguments;
-    std::string titre = texte_arg(args, "title");
+    std::string titre = plateforme::texte_champ(args, "title");
     GtkWidget* d = gtk_message_dialog_new(GTK_WINDOW(a.fenetre.fenetre), GTK_DIALOG_DESTROY_WITH_PARENT,
-                                          type_message(texte_arg(args, "kind")), GTK_BUTTONS_NONE, "%s",
-                                          texte_arg(args, "message").c_str());
+                                          type_message(plateforme::texte_champ(args, "kind")), GTK_BUTTONS_NONE, "%s",
+                                          plateforme::texte_champ(args, "message").c_str());
     gtk_window_set_title(GTK_WINDOW(d), titre.empty() ? a.bureau.configuration().nom_produit.c_str() : titre.c_str());
     if (!non.empty()) gtk_dialog_add_button(GTK_DIALOG(d), non.c_str(), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(d), oui.c_str(), GTK_RESPONSE_OK);
@@ -44,7 +44,7 @@ void boite(AppelGreffon& a, const std::string& oui, const std::string& non) {
 }
 
 std::string etiquette(const Json& args, const char* cle, const char* defaut) {
-    std::string t = texte_arg(args, cle);
+    std::string t = plateforme::texte_champ(args, cle);
     return t.empty() ? defaut : t;
 }
 
@@ -54,7 +54,7 @@ void ajouter_filtres(GtkFileChooser* c, const Json& args) {
     for (const auto& f : *it) {
         if (!f.is_object()) continue;
         GtkFileFilter* filtre = gtk_file_filter_new();
-        gtk_file_filter_set_name(filtre, texte_arg(f, "name").c_str());
+        gtk_file_filter_set_name(filtre, plateforme::texte_champ(f, "name").c_str());
         if (auto e = f.find("extensions"); e != f.end() && e->is_array())
             for (const auto& x : *e)
                 if (x.is_string()) gtk_file_filter_add_pattern(filtre, ("*." + x.get<std::string>()).c_str());
@@ -69,13 +69,13 @@ void selecteur(AppelGreffon& a, bool enregistrer) {
     GtkFileChooserAction action = enregistrer ? GTK_FILE_CHOOSER_ACTION_SAVE
                                   : dossier   ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                               : GTK_FILE_CHOOSER_ACTION_OPEN;
-    std::string titre = texte_arg(args, "title");
+    std::string titre = plateforme::texte_champ(args, "title");
     GtkFileChooserNative* n = gtk_file_chooser_native_new(titre.empty() ? nullptr : titre.c_str(),
                                                           GTK_WINDOW(a.fenetre.fenetre), action, nullptr, nullptr);
     GtkFileChooser* c = GTK_FILE_CHOOSER(n);
     gtk_file_chooser_set_select_multiple(c, plusieurs);
     gtk_file_chooser_set_do_overwrite_confirmation(c, TRUE);
-    if (std::string defaut = texte_arg(args, "defaultPath"); !defaut.empty()) {
+    if (std::string defaut = plateforme::texte_champ(args, "defaultPath"); !defaut.empty()) {
         std::filesystem::path p(defaut);
         std::error_code ec;
         if (std::filesystem::is_directory(p, ec)) {

@@ -76,9 +76,9 @@ Greffon greffon_notification() {
     g.operations["plugin:notification|is_permission_granted"] = [](AppelGreffon& a) { repondre_json(a, true); };
     g.operations["plugin:notification|request_permission"] = [](AppelGreffon& a) { repondre_json(a, "granted"); };
     g.operations["plugin:notification|notify"] = [](AppelGreffon& a) {
-        std::string titre = texte_arg(a.arguments, "title");
+        std::string titre = plateforme::texte_champ(a.arguments, "title");
         if (titre.empty()) return repondre_erreur(a, "Titre de notification manquant");
-        montrer(titre, texte_arg(a.arguments, "body"));
+        montrer(titre, plateforme::texte_champ(a.arguments, "body"));
         repondre_json(a, nullptr);
     };
     return g;

@@ -39,13 +39,13 @@ Greffon greffon_ouvreur() {
     Greffon g;
     g.nom = "opener";
     g.operations["plugin:opener|open_url"] = [](AppelGreffon& a) {
-        std::string url = texte_arg(a.arguments, "url");
+        std::string url = plateforme::texte_champ(a.arguments, "url");
         if (!plateforme::url_ouvrable(a.bureau.configuration().autorisations, a.fenetre.libelle, url))
             return repondre_erreur(a, "Adresse non autorisée : " + url);
         repondre_resultat(a, lancer_uri(url));
     };
     g.operations["plugin:opener|open_path"] = [](AppelGreffon& a) {
-        std::filesystem::path p = texte_arg(a.arguments, "path");
+        std::filesystem::path p = plateforme::texte_champ(a.arguments, "path");
         std::error_code ec;
         auto reel = std::filesystem::canonical(p, ec);
         if (ec || !plateforme::chemin_reel_ouvrable(a.bureau.configuration().autorisations, a.fenetre.libelle, reel))
@@ -53,7 +53,7 @@ Greffon greffon_ouvreur() {
         repondre_resultat(a, lancer_uri(uri_fichier(reel)));
     };
     g.operations["plugin:opener|reveal_item_in_dir"] = [](AppelGreffon& a) {
-        std::filesystem::path p = texte_arg(a.arguments, "path");
+        std::filesystem::path p = plateforme::texte_champ(a.arguments, "path");
         std::error_code ec;
         if (p.empty() || !std::filesystem::exists(p, ec)) return repondre_erreur(a, "Élément introuvable : " + p.string());
         std::string uri = uri_fichier(std::filesystem::absolute(p, ec));
