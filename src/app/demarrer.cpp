@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,9 @@
 namespace velquin {
 
 namespace {
+
+// Stack size of the thread that builds the configuration.
+constexpr std::size_t PILE_CONTEXTE = 8 * 1024 * 1024;
 
 [[noreturn]] void terminer(int statut) {
     std::fflush(nullptr);
