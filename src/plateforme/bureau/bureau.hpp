@@ -38,7 +38,6 @@ struct AppelGreffon {
 using OperationGreffon = std::function<void(AppelGreffon&)>;
 
 struct Greffon {
-    std::string nom;
     std::map<std::string, OperationGreffon, std::less<>> operations;  // "plugin:nom|op" -> operation
     std::function<void(Bureau&)> initialiser;  // after the web context exists
     std::function<void(Bureau&, Fenetre&)> preparer_fenetre;

@@ -13,7 +13,6 @@ namespace {
 
 Greffon application() {
     Greffon g;
-    g.nom = "app";
     g.operations["plugin:app|name"] = [](AppelGreffon& a) { repondre_json(a, a.bureau.configuration().nom_produit); };
     g.operations["plugin:app|version"] = [](AppelGreffon& a) { repondre_json(a, a.bureau.configuration().version_texte); };
     g.operations["plugin:app|identifier"] = [](AppelGreffon& a) {
@@ -24,7 +23,6 @@ Greffon application() {
 
 Greffon evenements() {
     Greffon g;
-    g.nom = "event";
     g.operations["plugin:event|emit"] = [](AppelGreffon& a) {
         std::string nom = plateforme::texte_champ(a.arguments, "event");
         if (nom.empty()) return repondre_erreur(a, "Nom d'événement manquant");
@@ -41,7 +39,6 @@ Greffon evenements() {
 
 Greffon fenetre() {
     Greffon g;
-    g.nom = "window";
     g.operations["plugin:window|title"] = [](AppelGreffon& a) {
         const char* t = gtk_window_get_title(GTK_WINDOW(a.fenetre.fenetre));
         repondre_json(a, t != nullptr ? t : "");
@@ -65,7 +62,6 @@ Greffon fenetre() {
 
 Greffon chemins() {
     Greffon g;
-    g.nom = "path";
     g.operations["plugin:path|resolve_directory"] = [](AppelGreffon& a) {
         std::string d = plateforme::texte_champ(a.arguments, "directory");
         auto special = [](GUserDirectory u) -> std::string {

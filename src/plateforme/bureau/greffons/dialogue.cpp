@@ -116,7 +116,6 @@ void selecteur(AppelGreffon& a, bool enregistrer) {
 
 Greffon greffon_dialogue() {
     Greffon g;
-    g.nom = "dialog";
     g.operations["plugin:dialog|message"] = [](AppelGreffon& a) { boite(a, etiquette(a.arguments, "okLabel", "OK"), ""); };
     g.operations["plugin:dialog|ask"] = [](AppelGreffon& a) {
         boite(a, etiquette(a.arguments, "yesLabel", "Oui"), etiquette(a.arguments, "noLabel", "Non"));

@@ -59,7 +59,6 @@ Reponse installer(Bureau* b, std::shared_ptr<EtatMaj> e) {
 
 Greffon greffon_mise_a_jour() {
     Greffon g;
-    g.nom = "updater";
     // One state for the program, shared by the operations.
     auto e = std::make_shared<EtatMaj>();
     g.operations["plugin:updater|check"] = [e](AppelGreffon& a) {

@@ -61,7 +61,6 @@ void montrer(const std::string& titre, const std::string& corps) {
 
 Greffon greffon_notification() {
     Greffon g;
-    g.nom = "notification";
     g.initialiser = [](Bureau& b) {
         WebKitSecurityOrigin* o = webkit_security_origin_new_for_uri(std::string(kOrigine).c_str());
         GList* permis = g_list_append(nullptr, o);

@@ -37,7 +37,6 @@ void repondre_resultat(AppelGreffon& a, const Resultat<Rien>& r) {
 
 Greffon greffon_ouvreur() {
     Greffon g;
-    g.nom = "opener";
     g.operations["plugin:opener|open_url"] = [](AppelGreffon& a) {
         std::string url = plateforme::texte_champ(a.arguments, "url");
         if (!plateforme::url_ouvrable(a.bureau.configuration().autorisations, a.fenetre.libelle, url))

@@ -12,7 +12,6 @@ namespace velquin::bureau {
 
 Greffon greffon_processus() {
     Greffon g;
-    g.nom = "process";
     g.operations["plugin:process|restart"] = [](AppelGreffon& a) {
         // Starts the program file anew (it may have just been replaced), then ends.
         std::vector<std::string> args = a.bureau.arguments();
