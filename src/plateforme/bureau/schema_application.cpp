@@ -5,6 +5,8 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "plateforme/base/corps_json.hpp"
 #include "plateforme/base/fichiers_embarques.hpp"
@@ -21,18 +23,28 @@ namespace {
 
 constexpr std::string_view kPrefixeIpc = "/__ipc__/";
 
-void servir_fichier(Bureau& b, WebKitURISchemeRequest* req, std::string_view chemin) {
-    const auto* f = plateforme::chercher_fichier(b.configuration().fichiers, chemin);
+// The scheme's state: the application, and each interface file's bytes
+// once decompressed, by position in the table. Requests arrive on the main
+// thread only.
+struct SchemaApplication {
+    Bureau& bureau;
+    std::vector<std::optional<Octets>> decompresses;
+};
+
+void servir_fichier(SchemaApplication& s, WebKitURISchemeRequest* req, std::string_view chemin) {
+    auto table = s.bureau.configuration().fichiers;
+    const auto* f = plateforme::chercher_fichier(table, chemin);
     if (f == nullptr) {
         terminer_requete(req, 404, "text/plain", std::string("Introuvable"));
         return;
     }
-    auto octets = plateforme::decompresser(*f);
+    auto& octets = s.decompresses[static_cast<std::size_t>(f - table.data())];
+    if (!octets) octets = plateforme::decompresser(*f);
     if (!octets) {
         terminer_requete(req, 500, "text/plain", std::string("Fichier embarqué illisible"));
         return;
     }
-    terminer_requete(req, 200, plateforme::type_contenu(f->chemin), std::move(*octets));
+    terminer_requete(req, 200, plateforme::type_contenu(f->chemin), *octets);
 }
 
 Octets lire_corps(WebKitURISchemeRequest* req) {
@@ -157,17 +169,19 @@ void traiter_ipc(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_co
 }
 
 void requete(WebKitURISchemeRequest* req, gpointer donnees) {
-    Bureau& b = *static_cast<Bureau*>(donnees);
+    auto& s = *static_cast<SchemaApplication*>(donnees);
     const char* p = webkit_uri_scheme_request_get_path(req);
     std::string_view chemin = p != nullptr ? p : "";
-    if (chemin.starts_with(kPrefixeIpc)) traiter_ipc(b, req, chemin.substr(kPrefixeIpc.size()));
-    else servir_fichier(b, req, chemin);
+    if (chemin.starts_with(kPrefixeIpc)) traiter_ipc(s.bureau, req, chemin.substr(kPrefixeIpc.size()));
+    else servir_fichier(s, req, chemin);
 }
 
 }  // namespace
 
 void enregistrer_schema_application(Bureau& bureau) {
-    webkit_web_context_register_uri_scheme(bureau.contexte_web(), "velquin", requete, &bureau, nullptr);
+    auto* etat = new SchemaApplication{bureau, std::vector<std::optional<Octets>>(bureau.configuration().fichiers.size())};
+    webkit_web_context_register_uri_scheme(bureau.contexte_web(), "velquin", requete, etat,
+                                           [](gpointer p) { delete static_cast<SchemaApplication*>(p); });
 }
 
 }  // namespace velquin::bureau
