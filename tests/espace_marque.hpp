@@ -18,6 +18,4 @@ struct Espace {
     Reponse appeler(const std::string& c, const Json& j = Json::object()) { return pont.appeler(c, j); }
 };
 
-inline std::string chaine(const std::string& s) { return Json(s).dump(); }
-
 }  // namespace velquin::test

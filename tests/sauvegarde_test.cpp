@@ -20,6 +20,7 @@ namespace velquin {
 namespace {
 
 namespace fs = std::filesystem;
+using test::chaine;
 using test::DossierTemporaire;
 using test::Pont;
 using test::Variable;
@@ -79,8 +80,6 @@ protected:
     Reponse fermer(const std::string& id) { return pont.appeler("sauvegarde_fermer", {{"id", id}}); }
     Reponse annuler(const std::string& id) { return pont.appeler("sauvegarde_annuler", {{"id", id}}); }
 };
-
-std::string chaine(const std::string& s) { return Json(s).dump(); }
 
 TEST_F(Sauvegardes, ArchiveLueParLesLecteursIndependants) {
     // A zone far from UTC: entry times must not move with it.
