@@ -9,6 +9,9 @@
 
 namespace velquin::test {
 
+// The error answered for a post style name that is not letters, digits and dashes.
+inline const std::string kNomSkill = "Nom de skill : lettres, chiffres et tirets seulement (ex. story-promo).";
+
 struct Espace {
     DossierTemporaire home, ressources;
     Variable variable{"HOME", home.chemin().string()};
