@@ -5,8 +5,8 @@
 
 #include "fichiers/chemins.hpp"
 #include "marques/copie.hpp"
-#include "marques/dossier_marque.hpp"
 #include "fichiers/fichier_texte.hpp"
+#include "marques/dossier_marque.hpp"
 
 namespace velquin {
 
