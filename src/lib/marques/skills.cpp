@@ -73,8 +73,8 @@ Resultat<Rien> skill_ecrire(const std::string& marque, const std::string& nom, c
     if (!dossier) return dossier.erreur();
     auto style = *dossier / nom;
     if (auto r = creer_dossiers(style); !r) return r;
-    std::error_code ec;
-    if (fs::exists(style / "SKILL.md", ec)) (void)copier_fichier(style / "SKILL.md", style / "SKILL.avant.md");
+    // Keeps the previous text; nothing to keep when there is none.
+    (void)copier_fichier(style / "SKILL.md", style / "SKILL.avant.md");
     return ecrire_octets(style / "SKILL.md", contenu);
 }
 
