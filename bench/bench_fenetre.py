@@ -15,7 +15,7 @@ import time
 
 ICI = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(ICI, "..", "tests", "e2e"))
-from webdriver import Session  # noqa: E402
+from webdriver import Session, lancer_xvfb  # noqa: E402
 
 LATENCE = """
 const n = arguments[0], t = [];
@@ -84,15 +84,9 @@ def debut_processus(pid):
 def demarrage(programme):
     """Runs the program alone under Xvfb (no automation): time from the
     process start to the first frame painted, and resident memory then."""
-    lecture, ecriture = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(ecriture), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
-                            pass_fds=[ecriture], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                            start_new_session=True)
-    os.close(ecriture)
-    affichage = os.read(lecture, 32).decode().strip()
-    os.close(lecture)
+    xvfb, affichage = lancer_xvfb()
     dossier = tempfile.mkdtemp(prefix="velquin-bench-")
-    env = dict(os.environ, DISPLAY=":" + affichage, HOME=dossier, GDK_BACKEND="x11", NO_AT_BRIDGE="1",
+    env = dict(os.environ, DISPLAY=affichage, HOME=dossier, GDK_BACKEND="x11", NO_AT_BRIDGE="1",
                XDG_DATA_HOME=os.path.join(dossier, "donnees"), VELQUIN_TRACE_DEMARRAGE="1")
     p = subprocess.Popen([programme], env=env, stderr=subprocess.PIPE, text=True, start_new_session=True)
     try:
@@ -119,9 +113,7 @@ def main():
                                      text=True, check=True).stdout)
     s = Session(os.path.join(build, "velquin"))
     try:
-        fin = time.time() + 60
-        while s.script("return document.body && document.body.dataset.pret") != "1" and time.time() < fin:
-            time.sleep(0.05)
+        s.attendre_page(60)
         t = s.script_async(LATENCE, 1000)
         brut = s.script_async(BRUT, os.path.join(s.home, "b.zip"))
     finally:

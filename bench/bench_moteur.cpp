@@ -21,6 +21,7 @@
 #include "etat.hpp"
 #include "moteur/fils.hpp"
 #include "moteur/lancements.hpp"
+#include "sans_fenetre.hpp"
 
 using namespace velquin;
 using Horloge = std::chrono::steady_clock;
@@ -34,7 +35,7 @@ std::int64_t monotone_ns() {
 }
 
 // Counts engine lines; for timestamped lines, records write-to-event delays.
-class Compteur : public Application {
+class Compteur : public bench::SansFenetre {
 public:
     void emettre(std::string_view evenement, const JsonOrdonne& charge) override {
         if (evenement == "claude-evt") {
@@ -49,8 +50,6 @@ public:
             ++lignes;
         }
     }
-    std::filesystem::path dossier_donnees() const override { return {}; }
-    std::filesystem::path dossier_ressources() const override { return {}; }
 
     std::atomic<std::size_t> lignes{0};
     bool mesurer = false;

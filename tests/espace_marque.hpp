@@ -9,6 +9,9 @@
 
 namespace velquin::test {
 
+// The error answered for a post style name that is not letters, digits and dashes.
+inline const std::string kNomSkill = "Nom de skill : lettres, chiffres et tirets seulement (ex. story-promo).";
+
 struct Espace {
     DossierTemporaire home, ressources;
     Variable variable{"HOME", home.chemin().string()};
@@ -17,7 +20,5 @@ struct Espace {
     std::filesystem::path marques() const { return home / "Documents/Pelmora/marques"; }
     Reponse appeler(const std::string& c, const Json& j = Json::object()) { return pont.appeler(c, j); }
 };
-
-inline std::string chaine(const std::string& s) { return Json(s).dump(); }
 
 }  // namespace velquin::test

@@ -19,8 +19,6 @@ using test::DossierTemporaire;
 using test::Pont;
 using test::Variable;
 
-std::string chaine(const std::string& s) { return Json(s).dump(); }
-
 TEST(LireFichier, TailleLimiteVideEtErreurs) {
     DossierTemporaire d;
     Pont pont;

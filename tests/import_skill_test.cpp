@@ -17,10 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::archive_zip;
 using test::chaine;
+using test::kNomSkill;
 using test::EntreeTest;
 using test::lire_tout;
-
-const std::string kNomSkill = "Nom de skill : lettres, chiffres et tirets seulement (ex. story-promo).";
 
 struct Import : test::Espace {
     fs::path skills() const { return marques() / "M/.claude/skills"; }

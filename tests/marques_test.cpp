@@ -17,8 +17,7 @@ using test::DossierTemporaire;
 using test::lire_tout;
 using test::Pont;
 using test::chaine;
-
-const std::string kNomSkill = "Nom de skill : lettres, chiffres et tirets seulement (ex. story-promo).";
+using test::kNomSkill;
 
 struct Espace : test::Espace {
     void modele(const std::string& skill) {

@@ -19,8 +19,6 @@ namespace {
 
 class Compte : public MoteurTest {
 protected:
-    Pont pont;
-
     Reponse appeler(const std::string& commande) { return pont.appeler(commande); }
 };
 

@@ -16,10 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Connexion : public MoteurTest {
-protected:
-    Pont pont;
-};
+class Connexion : public MoteurTest {};
 
 const std::string kAdresse = "https://claude.ai/oauth/authorize?client_id=velquin&state=xyz";
 

@@ -15,8 +15,6 @@ namespace {
 
 class Lancements : public MoteurTest {
 protected:
-    Pont pont;
-
     std::string lancer(const Json& args = {{"marque", "Maison"}, {"message", "Bonjour"}}) {
         auto r = pont.appeler("lancer", args);
         EXPECT_TRUE(r.succes) << r.corps;

@@ -11,8 +11,6 @@ namespace {
 
 class Outils : public MoteurTest {
 protected:
-    Pont pont;
-
     // A stand-in python3 in ~/.local/bin. Each step's exit code is read from
     // a file of the home folder ("0" when absent); every call is logged.
     void python() {

@@ -19,12 +19,15 @@ void ecrire_script(const std::filesystem::path& chemin, const std::string& conte
 // Children of this process that have ended and were never reaped.
 std::vector<int> enfants_zombies();
 
-// HOME is a fresh folder; the test's stand-in engine goes in ~/.local/bin.
+// HOME is a fresh folder with a bridge over it; the test's stand-in engine
+// goes in ~/.local/bin.
 // At the end every engine thread must have ended and no zombie be left.
 class MoteurTest : public ::testing::Test {
 protected:
     DossierTemporaire home;
     Variable variable_home{"HOME", home.chemin().string()};
+    // Declared after HOME is set: the bridge is built inside the test's home.
+    Pont pont;
 
     std::filesystem::path bin() const { return home / ".local/bin"; }
     // Installs ~/.local/bin/claude with this bash body.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "moteur/texte_terminal.hpp"
+#include "texte/utf8.hpp"
 
 namespace velquin {
 namespace {

@@ -14,14 +14,15 @@
 #include "sauvegarde/ecrivain_zip.hpp"
 #include "sauvegarde/noms.hpp"
 #include "sauvegarde/sessions.hpp"
+#include "espace_sauvegardes.hpp"
 #include "support.hpp"
 
 namespace velquin {
 namespace {
 
 namespace fs = std::filesystem;
+using test::chaine;
 using test::DossierTemporaire;
-using test::Pont;
 using test::Variable;
 
 std::string sha256(const std::string& s) {
@@ -54,14 +55,8 @@ Json lire_archive(const fs::path& zip) {
     return statut == 0 ? Json::parse(sortie) : Json::object();
 }
 
-class Sauvegardes : public ::testing::Test {
+class Sauvegardes : public test::EspaceSauvegardes {
 protected:
-    DossierTemporaire home;
-    Variable var_home{"HOME", home.chemin().string()};
-    Pont pont;
-
-    fs::path dossier(const std::string& slug) { return home / "Documents" / "Pelmora" / "Sauvegardes" / slug; }
-
     std::string ouvrir(const std::string& slug, const std::string& nom, const Json& chemin = nullptr) {
         auto r = pont.appeler("sauvegarde_ouvrir", {{"slug", slug}, {"nom", nom}, {"chemin", chemin}});
         EXPECT_TRUE(r.succes) << r.corps;
@@ -79,8 +74,6 @@ protected:
     Reponse fermer(const std::string& id) { return pont.appeler("sauvegarde_fermer", {{"id", id}}); }
     Reponse annuler(const std::string& id) { return pont.appeler("sauvegarde_annuler", {{"id", id}}); }
 };
-
-std::string chaine(const std::string& s) { return Json(s).dump(); }
 
 TEST_F(Sauvegardes, ArchiveLueParLesLecteursIndependants) {
     // A zone far from UTC: entry times must not move with it.

@@ -4,30 +4,25 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "espace_sauvegardes.hpp"
 #include "support.hpp"
 
 namespace velquin {
 namespace {
 
 namespace fs = std::filesystem;
-using test::DossierTemporaire;
-using test::Pont;
-using test::Variable;
 
-class SauvegardesLocales : public ::testing::Test {
+class SauvegardesLocales : public test::EspaceSauvegardes {
 protected:
-    DossierTemporaire home;
-    Variable var_home{"HOME", home.chemin().string()};
-    Pont pont;
-    fs::path dossier = home / "Documents" / "Pelmora" / "Sauvegardes" / "acme";
+    fs::path acme = dossier("acme");
 
-    void SetUp() override { fs::create_directories(dossier); }
+    void SetUp() override { fs::create_directories(acme); }
 
     // A file of `taille` bytes modified at `date` seconds since 1970.
     void fichier(const std::string& nom, long long date, std::size_t taille = 3) {
-        test::ecrire_tout(dossier / nom, std::string(taille, 'x'));
+        test::ecrire_tout(acme / nom, std::string(taille, 'x'));
         timespec t[2] = {{date, 0}, {date, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, (dossier / nom).c_str(), t, 0), 0);
+        ASSERT_EQ(::utimensat(AT_FDCWD, (acme / nom).c_str(), t, 0), 0);
     }
 
     // The names answered, in order.
@@ -59,13 +54,13 @@ TEST_F(SauvegardesLocales, PlusRecentesDAbord) {
     fichier("avant-1970.zip", -10);
     fichier("fraction.zip", 2500);
     timespec t[2] = {{2500, 999'999'999}, {2500, 999'999'999}};
-    ::utimensat(AT_FDCWD, (dossier / "fraction.zip").c_str(), t, 0);
+    ::utimensat(AT_FDCWD, (acme / "fraction.zip").c_str(), t, 0);
 
     EXPECT_EQ(noms(), (std::vector<std::string>{"Manuelle.zip", "Auto-2.zip", "fraction.zip", "Auto-3.zip",
                                                 "SAUVEGARDE.ZIP", "Auto-1.zip"}));
     auto r = pont.appeler("sauvegardes_locales", {{"slug", "a c!m/e"}});
     // Keys in the record's order, compact.
-    auto second = R"(},{"nom":"Auto-2.zip","chemin":")" + (dossier / "Auto-2.zip").string() +
+    auto second = R"(},{"nom":"Auto-2.zip","chemin":")" + (acme / "Auto-2.zip").string() +
                   R"(","taille":10,"date":3000},{)";
     EXPECT_NE(r.corps.find(second), std::string::npos) << r.corps;
     EXPECT_EQ(r.corps.front(), '[');
@@ -75,7 +70,7 @@ TEST_F(SauvegardesLocales, MemeSecondeGardeLOrdreDuDossier) {
     for (int i = 0; i < 20; ++i) fichier("s" + std::to_string(i) + ".zip", 7000);
     fichier("plus-recente.zip", 7001);
     std::vector<std::string> ordre_dossier;
-    for (const auto& e : fs::directory_iterator(dossier))
+    for (const auto& e : fs::directory_iterator(acme))
         if (e.path().filename() != "plus-recente.zip") ordre_dossier.push_back(e.path().filename());
     auto n = noms();
     ASSERT_EQ(n.size(), 21u);
@@ -86,7 +81,7 @@ TEST_F(SauvegardesLocales, MemeSecondeGardeLOrdreDuDossier) {
 TEST_F(SauvegardesLocales, DossierAbsentOuInvalide) {
     EXPECT_EQ(pont.appeler("sauvegardes_locales", {{"slug", "jamais"}}).corps, "[]");
     EXPECT_EQ(ranger("Auto-", 1, "jamais").corps, "0");
-    EXPECT_FALSE(fs::exists(dossier.parent_path() / "jamais"));
+    EXPECT_FALSE(fs::exists(acme.parent_path() / "jamais"));
     EXPECT_EQ(pont.appeler("sauvegardes_locales", {{"slug", "é/."}}).corps, "Entreprise invalide");
     EXPECT_EQ(ranger("Auto-", 1, "é/.").corps, "Entreprise invalide");
     // The prefix is checked first, before the slug.
@@ -111,11 +106,11 @@ TEST_F(SauvegardesLocales, RangerGardeLesPlusRecentesDuPrefixe) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.prefixe + " " + std::to_string(c.garder));
-        for (const auto& e : fs::directory_iterator(dossier)) fs::remove(e.path());
+        for (const auto& e : fs::directory_iterator(acme)) fs::remove(e.path());
         dossier_exemple();
         EXPECT_EQ(ranger(c.prefixe, c.garder).corps, c.reponse);
         EXPECT_EQ(noms(), c.restent);
-        EXPECT_TRUE(fs::exists(dossier / "Auto-4.zip.partiel"));
+        EXPECT_TRUE(fs::exists(acme / "Auto-4.zip.partiel"));
     }
 }
 
@@ -124,9 +119,9 @@ TEST_F(SauvegardesLocales, PrefixeEnOctetsEtSuppressionRatee) {
     fichier("éé-2.zip", 200);
     fichier("éé-3.zip", 300);
     // A folder with an archive's name cannot be deleted as a file: not counted.
-    fs::create_directory(dossier / "éé-0.zip");
+    fs::create_directory(acme / "éé-0.zip");
     timespec t[2] = {{50, 0}, {50, 0}};
-    ::utimensat(AT_FDCWD, (dossier / "éé-0.zip").c_str(), t, 0);
+    ::utimensat(AT_FDCWD, (acme / "éé-0.zip").c_str(), t, 0);
 
     EXPECT_EQ(ranger("éé", 1).corps, "2");
     EXPECT_EQ(noms(), (std::vector<std::string>{"éé-3.zip", "éé-0.zip"}));
@@ -136,13 +131,13 @@ TEST_F(SauvegardesLocales, NomsQuiNeSontPasUtf8) {
     fichier("\xff-1.zip", 100);
     fichier("\xff-2.zip", 200);
     auto r = pont.appeler("sauvegardes_locales", {{"slug", "acme"}});
-    EXPECT_NE(r.corps.find("\"nom\":\"\xEF\xBF\xBD-2.zip\",\"chemin\":\"" + dossier.string() + "/\xEF\xBF\xBD-2.zip\""),
+    EXPECT_NE(r.corps.find("\"nom\":\"\xEF\xBF\xBD-2.zip\",\"chemin\":\"" + acme.string() + "/\xEF\xBF\xBD-2.zip\""),
               std::string::npos)
         << r.corps;
     // Pruning matches the name as listed and deletes the real file.
     EXPECT_EQ(ranger("\xEF\xBF\xBD-", 1).corps, "1");
-    EXPECT_FALSE(fs::exists(dossier / "\xff-1.zip"));
-    EXPECT_TRUE(fs::exists(dossier / "\xff-2.zip"));
+    EXPECT_FALSE(fs::exists(acme / "\xff-1.zip"));
+    EXPECT_TRUE(fs::exists(acme / "\xff-2.zip"));
 }
 
 TEST_F(SauvegardesLocales, ArgumentsDuPont) {

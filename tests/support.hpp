@@ -92,6 +92,9 @@ private:
     Runtime runtime_{4, 4};
 };
 
+// A string as a JSON string literal, quotes and escapes included.
+inline std::string chaine(const std::string& s) { return Json(s).dump(); }
+
 std::string lire_tout(const std::filesystem::path& p);
 void ecrire_tout(const std::filesystem::path& p, const std::string& contenu);
 

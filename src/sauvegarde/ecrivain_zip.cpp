@@ -34,8 +34,10 @@ std::uint32_t date_dos(std::time_t moment) {
     return (date << 16) | heure;
 }
 
-EcrivainZip::EcrivainZip(int fd) : fichier_(fd), fonctions_(fichier_.fonctions()) {
-    zip_ = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &fonctions_);
+EcrivainZip::EcrivainZip(int fd) : fichier_(fd) {
+    // minizip keeps its own copy of the file functions.
+    auto fonctions = fichier_.fonctions();
+    zip_ = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &fonctions);
 }
 
 EcrivainZip::~EcrivainZip() { abandonner(); }

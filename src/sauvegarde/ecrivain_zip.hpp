@@ -49,7 +49,6 @@ private:
     bool version_45_au_repertoire(std::uint64_t debut);
 
     FichierTamponne fichier_;
-    zlib_filefunc64_def fonctions_;
     zipFile zip_ = nullptr;
     std::optional<std::string> dommage_;
 };

@@ -17,14 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool nom_zip(const std::string& nom) {
-    if (nom.size() < 4) return false;
-    std::string fin = nom.substr(nom.size() - 4);
-    std::transform(fin.begin(), fin.end(), fin.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return fin == ".zip";
-}
-
 void ecrire_chaine(std::string& sortie, std::string_view cle, const std::string& valeur) {
     sortie += Json(std::string(cle)).dump();
     sortie += ':';
@@ -43,7 +35,7 @@ Resultat<std::vector<SauvegardeLocale>> lister_sauvegardes(std::string_view slug
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
         std::string nom = it->path().filename().native();
-        if (!nom_zip(nom)) continue;
+        if (!finit_par_zip(nom)) continue;
         struct stat st {};
         if (::lstat(it->path().c_str(), &st) != 0) continue;
         if (st.st_mtim.tv_sec < 0) continue;

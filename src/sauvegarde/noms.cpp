@@ -20,13 +20,6 @@ std::string filtrer(std::string_view s, Garder garder) {
     return r;
 }
 
-bool finit_par_zip(std::string_view s) {
-    if (s.size() < 4) return false;
-    std::string fin;
-    for (char c : s.substr(s.size() - 4)) fin += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return fin == ".zip";
-}
-
 std::vector<std::string_view> morceaux(std::string_view s, std::string_view separateurs) {
     std::vector<std::string_view> r;
     std::size_t debut = 0;
@@ -40,6 +33,13 @@ std::vector<std::string_view> morceaux(std::string_view s, std::string_view sepa
 }
 
 }  // namespace
+
+bool finit_par_zip(std::string_view s) {
+    if (s.size() < 4) return false;
+    std::string fin;
+    for (char c : s.substr(s.size() - 4)) fin += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return fin == ".zip";
+}
 
 Resultat<std::filesystem::path> dossier_sauvegardes(std::string_view slug) {
     auto garde = filtrer(slug, [](char c) { return lettre_ou_chiffre(c) || c == '-' || c == '_'; });

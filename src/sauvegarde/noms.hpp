@@ -19,6 +19,9 @@ Resultat<std::filesystem::path> dossier_sauvegardes(std::string_view slug);
 // "_"); "Nom de sauvegarde invalide" unless it is a visible ".zip" name.
 Resultat<std::string> nom_sauvegarde(std::string_view nom);
 
+// Ends with ".zip" in any letter case.
+bool finit_par_zip(std::string_view s);
+
 // A path chosen by the user: absolute, with the extension "zip" in any case.
 bool chemin_zip_choisi(std::string_view chemin);
 

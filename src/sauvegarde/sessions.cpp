@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "fichiers/chemins.hpp"
+#include "fichiers/fichier_texte.hpp"
 #include "fichiers/fichiers.hpp"
 #include "pont/entetes.hpp"
 #include "sauvegarde/noms.hpp"
@@ -29,17 +30,22 @@ bool blanc(const std::string& s) {
     return s.find_first_not_of(" \t\n\r\f\v") == std::string::npos;
 }
 
+// The enterprise's backups folder, created when missing.
+Resultat<fs::path> creer_dossier_sauvegardes(const std::string& slug) {
+    auto dossier = dossier_sauvegardes(slug);
+    if (!dossier) return dossier;
+    if (auto r = creer_dossiers(*dossier); !r) return r.erreur();
+    return dossier;
+}
+
 Resultat<fs::path> chemin_final(const std::string& slug, const std::string& nom,
                                 const std::optional<std::string>& chemin) {
     if (chemin && !blanc(*chemin)) {
         if (!chemin_zip_choisi(*chemin)) return erreur("Choisis un fichier .zip");
         return fs::path(*chemin);
     }
-    auto dossier = dossier_sauvegardes(slug);
-    if (!dossier) return dossier.erreur();
-    std::error_code ec;
-    fs::create_directories(*dossier, ec);
-    if (ec) return erreur(texte_erreur_systeme(ec));
+    auto dossier = creer_dossier_sauvegardes(slug);
+    if (!dossier) return dossier;
     auto garde = nom_sauvegarde(nom);
     if (!garde) return garde.erreur();
     return *dossier / *garde;
@@ -77,11 +83,8 @@ TableSauvegardes& sauvegardes_ouvertes() {
 }
 
 Resultat<std::string> sauvegarde_dossier(const std::string& slug) {
-    auto dossier = dossier_sauvegardes(slug);
+    auto dossier = creer_dossier_sauvegardes(slug);
     if (!dossier) return dossier.erreur();
-    std::error_code ec;
-    fs::create_directories(*dossier, ec);
-    if (ec) return erreur(texte_erreur_systeme(ec));
     return texte_chemin(*dossier);
 }
 
@@ -89,7 +92,7 @@ Resultat<std::string> sauvegarde_ouvrir(const std::string& slug, const std::stri
                                         const std::optional<std::string>& chemin) {
     auto final_ = chemin_final(slug, nom, chemin);
     if (!final_) return final_.erreur();
-    if (final_->native().find('\0') != std::string::npos)
+    if (chemin_avec_nul(*final_))
         return erreur("Impossible d'écrire la sauvegarde : " + std::string(kNul));
     fs::path partiel = final_->native() + ".partiel";
     int fd = ::open(partiel.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

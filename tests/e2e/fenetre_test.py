@@ -14,7 +14,7 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from webdriver import Session  # noqa: E402
+from webdriver import Session, attendre  # noqa: E402
 
 PROGRAMME = None
 SOURCE_GLISSER = None
@@ -44,12 +44,8 @@ def ouvrir_session(env, essais=2):
         s = None
         try:
             s = Session(PROGRAMME, env)
-            fin = time.time() + 90
-            while time.time() < fin:
-                if s.script("return document.body && document.body.dataset.pret") == "1":
-                    return s
-                time.sleep(0.2)
-            raise RuntimeError("la page d'entrée ne s'est pas affichée")
+            s.attendre_page(90)
+            return s
         except Exception as e:
             if s is not None:
                 s.journal()
@@ -128,12 +124,8 @@ class Fenetre(unittest.TestCase):
         env = dict(os.environ, DISPLAY=self.s.affichage, HOME=self.s.home, NO_AT_BRIDGE="1")
         # Away from the centre, where the boxes of other cases may stay open.
         subprocess.run([SOURCE_GLISSER, "200", "200"] + fichiers, env=env, timeout=60, check=True)
-        fin = time.time() + 20
-        while time.time() < fin:
-            recus = self.s.script("return window.__depot")
-            if any(n == "velquin://drag-drop" for n, _ in recus):
-                break
-            time.sleep(0.2)
+        recus = attendre(lambda: self.s.script("return window.__depot"), 20,
+                         lambda r: any(n == "velquin://drag-drop" for n, _ in r))
         noms = [n for n, _ in recus]
         self.assertEqual(noms[0], "velquin://drag-enter", noms)
         self.assertIn("velquin://drag-over", noms)
@@ -162,9 +154,7 @@ class Fenetre(unittest.TestCase):
         env = dict(os.environ, DISPLAY=self.s.affichage)
         try:
             subprocess.run([SOURCE_GLISSER, "souris", "70", "560", "450", "560"], env=env, timeout=60, check=True)
-            fin = time.time() + 10
-            while time.time() < fin and not self.s.script("return window.__page.length"):
-                time.sleep(0.2)
+            attendre(lambda: self.s.script("return window.__page.length"), 10)
             self.assertEqual(self.s.script("return window.__page"), ["carte"])
         finally:
             self.s.script("document.getElementById('zone-glisser').remove()")
@@ -306,13 +296,7 @@ class Fenetre(unittest.TestCase):
             subprocess.run([SOURCE_GLISSER, "touche", "660", "430", nom], env=env, timeout=30, check=True)
 
         def reponses(n):
-            fin = time.time() + 20
-            while time.time() < fin:
-                r = self.s.script("return window.__reponses")
-                if len(r) >= n:
-                    return r
-                time.sleep(0.2)
-            return self.s.script("return window.__reponses")
+            return attendre(lambda: self.s.script("return window.__reponses"), 20, lambda r: len(r) >= n)
 
         touche("Return")
         self.assertEqual(reponses(1), [True])
@@ -507,13 +491,7 @@ class Relance(unittest.TestCase):
             avant = programmes(groupe)
             self.assertEqual(len(avant), 1)
             s.script("setTimeout(() => window.velquin.process.relaunch().catch(() => {}), 300); return 1")
-            fin = time.time() + 30
-            apres = set()
-            while time.time() < fin:
-                apres = programmes(groupe)
-                if apres and not (apres & avant):
-                    break
-                time.sleep(0.2)
+            apres = attendre(lambda: programmes(groupe), 30, lambda a: a and not (a & avant))
             self.assertTrue(apres and not (apres & avant), (avant, apres))
         finally:
             s.id = None  # the session went with the first process

@@ -33,15 +33,49 @@ def port_libre():
     return port
 
 
-def attendre_port(port, delai=60):
+def attendre(lire, delai, pret=bool, pause=0.2):
+    """Calls `lire` every `pause` seconds until `pret` holds for its value or
+    `delai` seconds have passed; answers the last value read (the last read
+    is made at or after the deadline when the value never got ready)."""
     fin = time.time() + delai
-    while time.time() < fin:
+    while True:
+        valeur = lire()
+        if pret(valeur) or time.time() >= fin:
+            return valeur
+        time.sleep(pause)
+
+
+def attendre_port(port, delai=60):
+    def ecoute():
         try:
             socket.create_connection(("127.0.0.1", port), 1).close()
-            return
+            return True
         except OSError:
-            time.sleep(0.1)
-    raise RuntimeError("WebKitWebDriver n'écoute pas sur le port %d" % port)
+            return False
+
+    if not attendre(ecoute, delai, pause=0.1):
+        raise RuntimeError("WebKitWebDriver n'écoute pas sur le port %d" % port)
+
+
+def lancer_xvfb():
+    """Xvfb on a display number it picks itself; it dies with this script.
+    Answers the process and the display name (":N")."""
+    lecture, ecriture = os.pipe()
+    try:
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(ecriture), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
+            pass_fds=[ecriture], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=_lier_au_parent)
+    finally:
+        os.close(ecriture)
+    try:
+        affichage = os.read(lecture, 32).decode().strip()
+    finally:
+        os.close(lecture)
+    if not affichage:
+        xvfb.kill()
+        xvfb.wait()
+        raise RuntimeError("Xvfb n'a pas démarré")
+    return xvfb, ":" + affichage
 
 
 class ErreurWebDriver(Exception):
@@ -67,17 +101,8 @@ class Session:
             raise
 
     def _demarrer(self, programme, execution, env_programme):
-        lecture, ecriture = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(ecriture), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
-            pass_fds=[ecriture], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=_lier_au_parent)
+        xvfb, self.affichage = lancer_xvfb()
         self.processus.append(xvfb)
-        os.close(ecriture)
-        affichage = os.read(lecture, 32).decode().strip()
-        os.close(lecture)
-        if not affichage:
-            raise RuntimeError("Xvfb n'a pas démarré")
-        self.affichage = ":" + affichage
         env = dict(os.environ)
         env.update({
             "DISPLAY": self.affichage,
@@ -101,6 +126,12 @@ class Session:
         rep = self.requete("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": options}}})
         self.id = rep["sessionId"]
         self.requete("POST", self._s("/timeouts"), {"script": 120000, "pageLoad": 120000})
+
+    def attendre_page(self, delai):
+        """Waits until the entry page is up (it shows the version the bridge
+        answered)."""
+        if not attendre(lambda: self.script("return document.body && document.body.dataset.pret") == "1", delai):
+            raise RuntimeError("la page d'entrée ne s'est pas affichée")
 
     def _s(self, chemin):
         return "/session/%s%s" % (self.id, chemin)

@@ -6,8 +6,8 @@
 
 #include "fichiers/chemins.hpp"
 #include "livraisons/parcours.hpp"
-#include "marques/dossier_marque.hpp"
 #include "fichiers/fichier_texte.hpp"
+#include "marques/dossier_marque.hpp"
 #include "pont/entetes.hpp"
 #include "texte/utf8.hpp"
 

@@ -4,9 +4,11 @@
 
 namespace velquin {
 
+std::filesystem::path dossier_des_marques() { return dossier_base() / "marques"; }
+
 Resultat<std::filesystem::path> dossier_marque(std::string_view marque) {
     if (marque.empty() || marque.find_first_of("./\\") != std::string_view::npos) return erreur(kMarqueInvalide);
-    return dossier_base() / "marques" / std::filesystem::path(std::string(marque));
+    return dossier_des_marques() / std::filesystem::path(std::string(marque));
 }
 
 Resultat<std::filesystem::path> dossier_skills(std::string_view marque) {

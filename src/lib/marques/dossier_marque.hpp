@@ -12,6 +12,9 @@ inline constexpr const char* kMarqueInvalide = "Marque invalide";
 inline constexpr const char* kNomSkillInvalide =
     "Nom de skill : lettres, chiffres et tirets seulement (ex. story-promo).";
 
+// base folder / "marques": where every brand folder lives.
+std::filesystem::path dossier_des_marques();
+
 // base folder / "marques" / name, or "Marque invalide" for an empty name or
 // one holding ".", "/" or "\". Creates nothing.
 Resultat<std::filesystem::path> dossier_marque(std::string_view marque);

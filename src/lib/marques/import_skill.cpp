@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "fichiers/chemins.hpp"
 #include "fichiers/fichier_texte.hpp"
 #include "marques/dossier_marque.hpp"
 #include "marques/lecteur_zip.hpp"
 #include "systeme/descripteur.hpp"
 #include "systeme/erreur_systeme.hpp"
-#include "texte/utf8.hpp"
 
 namespace velquin {
 
@@ -78,7 +78,7 @@ std::string nom_du_style(std::string dossier, const std::string& chemin) {
     while (!dossier.empty() && dossier.back() == '/') dossier.pop_back();
     auto barre = dossier.rfind('/');
     std::string nom = barre == std::string::npos ? dossier : dossier.substr(barre + 1);
-    if (nom.empty()) nom = utf8_remplacer(fs::path(chemin).stem().native());
+    if (nom.empty()) nom = texte_chemin(fs::path(chemin).stem());
     return nom;
 }
 
@@ -115,8 +115,8 @@ Resultat<std::string> skill_importer(const std::string& marque, const std::strin
 
     std::optional<std::string> nom_skill_md;
     for (std::size_t i = 0; i < entrees.size() && !nom_skill_md; ++i) {
-        if (!entrees[i].nom || !archive->ouvrir_entree(i)) continue;
-        if (entrees[i].nom->ends_with(kSkill)) nom_skill_md = entrees[i].nom;
+        const auto& nom = entrees[i].nom;
+        if (nom && nom->ends_with(kSkill) && archive->ouvrir_entree(i)) nom_skill_md = nom;
     }
     if (!nom_skill_md) return erreur("Pas de SKILL.md dans ce .zip.");
 

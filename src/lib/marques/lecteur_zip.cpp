@@ -10,9 +10,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "fichiers/fichier_texte.hpp"
 #include "fichiers/fichiers.hpp"
 #include "marques/cp437.hpp"
-#include "fichiers/fichier_texte.hpp"
+#include "systeme/descripteur.hpp"
 #include "systeme/erreur_systeme.hpp"
 #include "texte/utf8.hpp"
 
@@ -38,15 +39,12 @@ std::uint64_t u64(const std::uint8_t* p) { return u32(p) | (static_cast<std::uin
 }  // namespace
 
 struct ArchiveZip::Fichier {
-    int fd = -1;
+    Descripteur fd;
     std::uint64_t taille = 0;
-    ~Fichier() {
-        if (fd >= 0) ::close(fd);
-    }
     // Exactly `n` bytes at `position`, or false.
     bool lire(std::uint64_t position, std::uint8_t* dest, std::size_t n) const {
         while (n > 0) {
-            ssize_t lu = ::pread(fd, dest, n, static_cast<off_t>(position));
+            ssize_t lu = ::pread(fd.get(), dest, n, static_cast<off_t>(position));
             if (lu < 0 && errno == EINTR) continue;
             if (lu <= 0) return false;
             dest += lu;
@@ -56,8 +54,6 @@ struct ArchiveZip::Fichier {
         return true;
     }
 };
-
-bool EntreeZip::lien_symbolique() const { return systeme == 3 && ((attributs >> 16) & 0170000) == 0120000; }
 
 std::string EntreeZip::nom_affiche() const { return nom ? *nom : utf8_remplacer(nom_brut); }
 
@@ -144,7 +140,6 @@ std::optional<Repertoire> lire_repertoire(const ArchiveZip::Fichier& f) {
         std::size_t ln = u16(h + 28), lx = u16(h + 30), lc = u16(h + 32);
         if (i + 46 + ln + lx + lc > cd.size()) return std::nullopt;
         EntreeZip e;
-        e.systeme = static_cast<std::uint16_t>(u16(h + 4) >> 8);
         e.drapeaux = u16(h + 8);
         e.methode = u16(h + 10);
         e.crc = u32(h + 16);
@@ -152,7 +147,6 @@ std::optional<Repertoire> lire_repertoire(const ArchiveZip::Fichier& f) {
         e.taille_compressee = compressee32;
         e.taille = taille32;
         e.position = position32;
-        e.attributs = u32(h + 38);
         e.nom_brut.assign(reinterpret_cast<const char*>(h + 46), ln);
         std::vector<std::uint8_t> extra(h + 46 + ln, h + 46 + ln + lx);
         if (!lire_zip64(extra, e, taille32, compressee32, position32)) return std::nullopt;
@@ -286,10 +280,10 @@ private:
 Resultat<ArchiveZip> ArchiveZip::ouvrir(const std::filesystem::path& chemin) {
     if (chemin_avec_nul(chemin)) return erreur(kCheminAvecNul);
     auto f = std::make_shared<Fichier>();
-    f->fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
-    if (f->fd < 0) return erreur(texte_erreur_systeme(errno));
+    f->fd = Descripteur(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!f->fd.valide()) return erreur_errno();
     struct stat st {};
-    if (::fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode)) return erreur(kPasUnZip);
+    if (::fstat(f->fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return erreur(kPasUnZip);
     f->taille = static_cast<std::uint64_t>(st.st_size);
     auto rep = lire_repertoire(*f);
     if (!rep) return erreur(kPasUnZip);

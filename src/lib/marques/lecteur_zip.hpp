@@ -21,15 +21,12 @@ struct EntreeZip {
     std::optional<std::string> nom;  // none when flagged UTF-8 but not valid UTF-8
     std::uint16_t drapeaux = 0;
     std::uint16_t methode = 0;
-    std::uint16_t systeme = 0;  // high byte of "version made by"
     std::uint32_t crc = 0;
-    std::uint32_t attributs = 0;  // external attributes
     std::uint64_t taille_compressee = 0;
     std::uint64_t taille = 0;
     std::uint64_t position = 0;  // of the local header in the file
 
     bool chiffree() const { return (drapeaux & 1u) != 0; }
-    bool lien_symbolique() const;
     // The name as text, or the raw bytes made valid, for messages.
     std::string nom_affiche() const;
 };

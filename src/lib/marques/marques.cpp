@@ -5,8 +5,8 @@
 
 #include "fichiers/chemins.hpp"
 #include "marques/copie.hpp"
-#include "marques/dossier_marque.hpp"
 #include "fichiers/fichier_texte.hpp"
+#include "marques/dossier_marque.hpp"
 
 namespace velquin {
 
@@ -52,7 +52,7 @@ Resultat<Rien> dossier_marques(const fs::path& ressources) {
     if (ressources.empty()) return erreur(kRessourcesIntrouvables);
     auto graine = ressources / "marques";
     if (!present(graine)) return Rien{};
-    return copier_dossier(graine, dossier_base() / "marques");
+    return copier_dossier(graine, dossier_des_marques());
 }
 
 void trier_marques(std::vector<Marque>& marques) {
@@ -63,7 +63,7 @@ Resultat<std::vector<Marque>> marques(const fs::path& ressources) {
     if (auto r = dossier_marques(ressources); !r) return r.erreur();
     std::vector<Marque> liste;
     std::error_code ec;
-    fs::directory_iterator it(dossier_base() / "marques", ec);
+    fs::directory_iterator it(dossier_des_marques(), ec);
     if (ec) return liste;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;

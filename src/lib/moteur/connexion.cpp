@@ -17,17 +17,6 @@
 
 namespace velquin {
 
-namespace {
-
-void emettre(Application& app, std::string_view evenement, const JsonOrdonne& charge) {
-    try {
-        app.emettre(evenement, charge);
-    } catch (...) {
-    }
-}
-
-}  // namespace
-
 Resultat<Rien> claude_connexion(Application& app, Etat& etat) {
     auto moteur = trouver_claude();
     if (!moteur) return erreur("Claude n'est pas installé sur cet ordinateur.");
@@ -42,24 +31,20 @@ Resultat<Rien> claude_connexion(Application& app, Etat& etat) {
     if (!pid) return erreur("Impossible de lancer le moteur de création : " + pid.texte_erreur());
     terminal->secondaire.fermer();
 
-    auto lecture = terminal->primaire.dupliquer();
-    auto ecriture = lecture ? terminal->primaire.dupliquer() : Resultat<Descripteur>(lecture.erreur());
-    if (!lecture || !ecriture) {
+    auto ecriture = terminal->primaire.dupliquer();
+    if (!ecriture) {
         // The login cannot be followed: end it rather than leave it running.
         ::kill(*pid, SIGKILL);
         (void)attendre_fin(*pid);
-        return erreur(!lecture ? lecture.texte_erreur() : ecriture.texte_erreur());
+        return ecriture.erreur();
     }
     {
         std::lock_guard l(etat.saisie_connexion->verrou);
         etat.saisie_connexion->valeur = SaisieTerminal{std::move(*ecriture)};
     }
-    auto etat_fil = std::make_shared<std::pair<Descripteur, Descripteur>>(std::move(*lecture),
-                                                                         std::move(terminal->primaire));
+    auto lecture = std::make_shared<Descripteur>(std::move(terminal->primaire));
     pid_t p = *pid;
-    auto fil = lancer_fil([&app, etat_fil, p] {
-        suivre_connexion_claude(app, std::move(etat_fil->first), p, std::move(etat_fil->second));
-    });
+    auto fil = lancer_fil([&app, lecture, p] { suivre_connexion_claude(app, std::move(*lecture), p); });
     if (!fil) {
         ::kill(p, SIGKILL);
         (void)attendre_fin(p);
@@ -68,7 +53,7 @@ Resultat<Rien> claude_connexion(Application& app, Etat& etat) {
     return Rien{};
 }
 
-void suivre_connexion_claude(Application& app, Descripteur lecture, pid_t pid, Descripteur primaire) {
+void suivre_connexion_claude(Application& app, Descripteur lecture, pid_t pid) {
     std::string accumule;
     bool adresse_envoyee = false, code_envoye = false;
     char tampon[4096];
@@ -81,20 +66,19 @@ void suivre_connexion_claude(Application& app, Descripteur lecture, pid_t pid, D
         std::string nettoye = nettoyer_terminal(accumule);
         if (!adresse_envoyee) {
             if (auto adresse = adresse_connexion(nettoye)) {
-                emettre(app, "claude-login-url", JsonOrdonne(*adresse));
+                emettre_sans_echec(app, "claude-login-url", JsonOrdonne(*adresse));
                 adresse_envoyee = true;
             }
         }
         if (!code_envoye && demande_code(nettoye)) {
-            emettre(app, "claude-login-code", JsonOrdonne(nullptr));
+            emettre_sans_echec(app, "claude-login-code", JsonOrdonne(nullptr));
             code_envoye = true;
         }
     }
     auto statut = attendre_fin(pid);
     bool reussi = statut && reussite(*statut);
     lecture.fermer();
-    primaire.fermer();
-    emettre(app, "claude-login-fin", JsonOrdonne(reussi));
+    emettre_sans_echec(app, "claude-login-fin", JsonOrdonne(reussi));
 }
 
 Resultat<Rien> claude_code(Etat& etat, const std::string& code) {

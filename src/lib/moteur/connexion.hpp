@@ -23,7 +23,7 @@ Resultat<Rien> claude_connexion(Application& app, Etat& etat);
 
 // Login reader thread: "claude-login-url", "claude-login-code" once each,
 // then "claude-login-fin" with the login's outcome.
-void suivre_connexion_claude(Application& app, Descripteur lecture, pid_t pid, Descripteur primaire);
+void suivre_connexion_claude(Application& app, Descripteur lecture, pid_t pid);
 
 // Types the code, then, DELAI_CODE later, a carriage return.
 Resultat<Rien> claude_code(Etat& etat, const std::string& code);

@@ -163,10 +163,7 @@ void emettre_ligne(Application& app, std::string_view evenement, const std::stri
     JsonOrdonne charge = JsonOrdonne::object();
     charge["run"] = run;
     charge["ligne"] = ligne;
-    try {
-        app.emettre(evenement, charge);
-    } catch (...) {
-    }
+    emettre_sans_echec(app, evenement, charge);
 }
 
 }  // namespace velquin

@@ -2,9 +2,9 @@
 
 #include "fichiers/chemins.hpp"
 #include "moteur/environnement.hpp"
+#include "moteur/lignes.hpp"
 #include "moteur/processus.hpp"
 #include "moteur/reglages.hpp"
-#include "moteur/texte_terminal.hpp"
 #include "texte/utf8.hpp"
 
 namespace velquin {
@@ -29,8 +29,9 @@ Resultat<Capture> python(const std::filesystem::path& chemin, std::initializer_l
 }  // namespace
 
 std::optional<std::filesystem::path> trouver_python() {
+    const std::string recherche = chemin_etendu();
     for (const char* nom : {"python3", "python"}) {
-        auto chemin = chercher_executable(nom, chemin_etendu());
+        auto chemin = chercher_executable(nom, recherche);
         if (!chemin) continue;
         auto version = python(*chemin, {"--version"});
         if (version && reussite(version->statut)) return chemin;
@@ -40,15 +41,9 @@ std::optional<std::filesystem::path> trouver_python() {
 
 std::string derniere_ligne(std::string_view octets) {
     std::string texte = utf8_remplacer(octets);
-    std::string_view t = texte;
-    if (t.empty()) return "";
-    if (t.back() == '\n') {
-        t.remove_suffix(1);
-        if (!t.empty() && t.back() == '\r') t.remove_suffix(1);
-    }
-    auto saut = t.rfind('\n');
-    auto ligne = saut == std::string_view::npos ? t : t.substr(saut + 1);
-    return std::string(ligne);
+    retirer_fin_de_ligne(texte);
+    auto saut = texte.rfind('\n');
+    return saut == std::string::npos ? texte : texte.substr(saut + 1);
 }
 
 Resultat<Rien> installer_outils() {

@@ -23,11 +23,6 @@ CommandeEnfant& CommandeEnfant::variable(const std::string& nom, std::string val
     return *this;
 }
 
-CommandeEnfant& CommandeEnfant::retirer_variable(const std::string& nom) {
-    std::erase_if(environnement, [&](const auto& e) { return e.first == nom; });
-    return *this;
-}
-
 std::vector<std::string> CommandeEnfant::argv() const {
     std::vector<std::string> v{programme};
     v.insert(v.end(), arguments.begin(), arguments.end());

@@ -34,7 +34,6 @@ struct CommandeEnfant {
     }
     // Sets a variable, replacing an earlier value of that name.
     CommandeEnfant& variable(const std::string& nom, std::string valeur);
-    CommandeEnfant& retirer_variable(const std::string& nom);
 
     // argv and envp as the system wants them.
     std::vector<std::string> argv() const;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "texte/utf8.hpp"
+
 namespace velquin {
 
 namespace {
@@ -16,22 +18,6 @@ std::size_t longueur(unsigned char c) {
     if (c >= 0xE0) return 3;
     if (c >= 0xC0) return 2;
     return 1;
-}
-
-// The code point at s[i] and its length; `s` is valid UTF-8.
-std::pair<std::uint32_t, std::size_t> point(std::string_view s, std::size_t i) {
-    auto o = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[k])); };
-    std::size_t n = std::min(longueur(static_cast<unsigned char>(s[i])), s.size() - i);
-    std::uint32_t c = o(i);
-    if (n == 2) c = ((c & 0x1F) << 6) | (o(i + 1) & 0x3F);
-    else if (n == 3) c = ((c & 0x0F) << 12) | ((o(i + 1) & 0x3F) << 6) | (o(i + 2) & 0x3F);
-    else if (n == 4) c = ((c & 0x07) << 18) | ((o(i + 1) & 0x3F) << 12) | ((o(i + 2) & 0x3F) << 6) | (o(i + 3) & 0x3F);
-    return {c, n};
-}
-
-bool espace_unicode(std::uint32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 }  // namespace
@@ -86,7 +72,7 @@ std::optional<std::string> adresse_connexion(std::string_view t) {
         return std::nullopt;
     };
     while (i < t.size()) {
-        auto [c, n] = point(t, i);
+        auto [c, n] = point_code(t, i);
         if (espace_unicode(c)) {
             if (auto m = mot(i)) return m;
             debut = i + n;
@@ -111,24 +97,6 @@ bool demande_code(std::string_view t) {
         if (k == 4) return true;
     }
     return false;
-}
-
-std::string_view rogner(std::string_view t) {
-    std::size_t debut = 0;
-    while (debut < t.size()) {
-        auto [c, n] = point(t, debut);
-        if (!espace_unicode(c)) break;
-        debut += n;
-    }
-    std::size_t fin = t.size();
-    while (fin > debut) {
-        std::size_t d = fin - 1;
-        while (d > debut && (static_cast<unsigned char>(t[d]) & 0xC0) == 0x80) --d;
-        auto [c, n] = point(t, d);
-        if (!espace_unicode(c)) break;
-        fin = d;
-    }
-    return t.substr(debut, fin - debut);
 }
 
 }  // namespace velquin

@@ -20,7 +20,4 @@ std::optional<std::string> adresse_connexion(std::string_view nettoye);
 // The lower-cased text contains "code".
 bool demande_code(std::string_view nettoye);
 
-// Unicode White_Space removed at both ends of a valid UTF-8 text.
-std::string_view rogner(std::string_view texte);
-
 }  // namespace velquin

@@ -23,4 +23,13 @@ public:
     virtual std::filesystem::path dossier_ressources() const = 0;
 };
 
+// For threads that only report through events: a failing emit is dropped
+// instead of ending the thread.
+inline void emettre_sans_echec(Application& app, std::string_view evenement, const JsonOrdonne& charge) noexcept {
+    try {
+        app.emettre(evenement, charge);
+    } catch (...) {
+    }
+}
+
 }  // namespace velquin

@@ -1,5 +1,7 @@
 #include "texte/utf8.hpp"
 
+#include <algorithm>
+
 namespace velquin {
 
 namespace {
@@ -79,6 +81,38 @@ std::string_view premiers_points_code(std::string_view s, std::size_t n) {
         while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
     }
     return s.substr(0, i);
+}
+
+std::pair<std::uint32_t, std::size_t> point_code(std::string_view s, std::size_t i) {
+    auto o = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[k])); };
+    std::uint32_t c = o(i);
+    std::size_t n = std::min<std::size_t>(c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1, s.size() - i);
+    if (n == 2) c = ((c & 0x1F) << 6) | (o(i + 1) & 0x3F);
+    else if (n == 3) c = ((c & 0x0F) << 12) | ((o(i + 1) & 0x3F) << 6) | (o(i + 2) & 0x3F);
+    else if (n == 4) c = ((c & 0x07) << 18) | ((o(i + 1) & 0x3F) << 12) | ((o(i + 2) & 0x3F) << 6) | (o(i + 3) & 0x3F);
+    return {c, n};
+}
+
+bool espace_unicode(std::uint32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view rogner(std::string_view t) {
+    std::size_t debut = 0;
+    while (debut < t.size()) {
+        auto [c, n] = point_code(t, debut);
+        if (!espace_unicode(c)) break;
+        debut += n;
+    }
+    std::size_t fin = t.size();
+    while (fin > debut) {
+        std::size_t d = fin - 1;
+        while (d > debut && (static_cast<unsigned char>(t[d]) & 0xC0) == 0x80) --d;
+        if (!espace_unicode(point_code(t, d).first)) break;
+        fin = d;
+    }
+    return t.substr(debut, fin - debut);
 }
 
 }  // namespace velquin
