@@ -13,9 +13,10 @@
 #include <future>
 #include <vector>
 
-#include "etat.hpp"
+#include "app/table_commandes.hpp"
+#include "lib/pont/etat.hpp"
 #include "sans_fenetre.hpp"
-#include "pont/gestionnaire.hpp"
+#include "lib/pont/gestionnaire.hpp"
 
 using namespace velquin;
 using velquin::bench::SansFenetre;
@@ -43,7 +44,7 @@ int main() {
     ::setenv("HOME", dossier.c_str(), 1);
     auto etat = std::make_shared<Etat>();
     Runtime runtime;
-    Services s{etat, &runtime};
+    Services s{etat, &runtime, &table_commandes()};
     auto app = std::make_shared<SansFenetre>();
 
     std::vector<double> durees;
@@ -55,7 +56,7 @@ int main() {
     std::sort(durees.begin(), durees.end());
 
     Octets dix(10 << 20, 0x5a);
-    bool sauvegarde = trouver_commande("sauvegarde_ajouter") != nullptr;
+    bool sauvegarde = table_commandes().trouver("sauvegarde_ajouter") != nullptr;
     std::vector<double> brut;
     for (int i = 0; i < 5; ++i) {
         Entetes entetes;

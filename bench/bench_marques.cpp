@@ -15,8 +15,8 @@
 #include <random>
 #include <string>
 
-#include "livraisons/livraisons.hpp"
-#include "marques/import_skill.hpp"
+#include "lib/livraisons/livraisons.hpp"
+#include "lib/marques/import_skill.hpp"
 
 namespace fs = std::filesystem;
 using namespace velquin;

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "etat.hpp"
-#include "moteur/fils.hpp"
-#include "moteur/lancements.hpp"
+#include "lib/pont/etat.hpp"
+#include "lib/systeme/fils.hpp"
+#include "lib/moteur/lancements.hpp"
 #include "sans_fenetre.hpp"
 
 using namespace velquin;

@@ -10,10 +10,11 @@
 #include <random>
 #include <string>
 
-#include "etat.hpp"
+#include "app/table_commandes.hpp"
+#include "lib/pont/etat.hpp"
 #include "sans_fenetre.hpp"
-#include "fichiers/fichiers.hpp"
-#include "pont/gestionnaire.hpp"
+#include "lib/fichiers/fichiers.hpp"
+#include "lib/pont/gestionnaire.hpp"
 
 using namespace velquin;
 using velquin::bench::SansFenetre;
@@ -30,7 +31,7 @@ double secondes(Horloge::time_point debut) {
 int main() {
     auto etat = std::make_shared<Etat>();
     Runtime runtime;
-    Services services{etat, &runtime};
+    Services services{etat, &runtime, &table_commandes()};
     auto app = std::make_shared<SansFenetre>();
 
     const int n = 1'000'000;

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "etat.hpp"
-#include "pont/application.hpp"
+#include "lib/pont/etat.hpp"
+#include "lib/pont/application.hpp"
 #include "sauvegarde/sessions.hpp"
 #include "sans_fenetre.hpp"
 

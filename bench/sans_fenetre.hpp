@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "pont/application.hpp"
+#include "lib/pont/application.hpp"
 
 namespace velquin::bench {
 

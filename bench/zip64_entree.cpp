@@ -12,7 +12,7 @@
 #include <ctime>
 #include <string>
 
-#include "sauvegarde/ecrivain_zip.hpp"
+#include "lib/zip/ecrivain_zip.hpp"
 
 using namespace velquin;
 

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <random>
 
-#include "fichiers/chemins.hpp"
-#include "fichiers/fichiers.hpp"
+#include "lib/fichiers/chemins.hpp"
+#include "lib/fichiers/fichiers.hpp"
 #include "support.hpp"
-#include "texte/base64.hpp"
+#include "lib/texte/base64.hpp"
 
 namespace velquin {
 namespace {

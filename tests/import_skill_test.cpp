@@ -7,7 +7,7 @@
 #include <map>
 
 #include "espace_marque.hpp"
-#include "marques/import_skill.hpp"
+#include "lib/marques/import_skill.hpp"
 #include "support.hpp"
 #include "zip_test.hpp"
 

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "marques/marque.hpp"
-#include "marques/skills.hpp"
+#include "lib/marques/marque.hpp"
+#include "lib/marques/skills.hpp"
 #include "espace_marque.hpp"
 #include "support.hpp"
 

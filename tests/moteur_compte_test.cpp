@@ -11,7 +11,7 @@
 #include <atomic>
 #include <thread>
 
-#include "moteur/compte.hpp"
+#include "lib/moteur/compte.hpp"
 #include "moteur_support.hpp"
 
 namespace velquin::test {

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "moteur/connexion.hpp"
-#include "moteur/fils.hpp"
+#include "lib/moteur/connexion.hpp"
+#include "lib/systeme/fils.hpp"
 #include "moteur_support.hpp"
 
 namespace velquin::test {

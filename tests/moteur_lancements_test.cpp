@@ -4,10 +4,10 @@
 
 #include <sys/stat.h>
 
-#include "fichiers/chemins.hpp"
-#include "moteur/environnement.hpp"
-#include "moteur/fils.hpp"
-#include "moteur/lancements.hpp"
+#include "lib/fichiers/chemins.hpp"
+#include "lib/moteur/environnement.hpp"
+#include "lib/systeme/fils.hpp"
+#include "lib/moteur/lancements.hpp"
 #include "moteur_support.hpp"
 
 namespace velquin::test {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "moteur/outils.hpp"
+#include "lib/moteur/outils.hpp"
 #include "moteur_support.hpp"
 
 namespace velquin::test {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "moteur/fils.hpp"
+#include "lib/systeme/fils.hpp"
 
 namespace velquin::test {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "moteur/texte_terminal.hpp"
-#include "texte/utf8.hpp"
+#include "lib/moteur/texte_terminal.hpp"
+#include "lib/texte/utf8.hpp"
 
 namespace velquin {
 namespace {

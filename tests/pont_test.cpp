@@ -6,7 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "pont/entetes.hpp"
+#include "app/table_commandes.hpp"
+#include "lib/pont/entetes.hpp"
 #include "support.hpp"
 
 namespace velquin {
@@ -237,7 +238,7 @@ TEST(Dispatch, SyncSurLeFilAppelantAsyncSurLeRuntime) {
     test::ApplicationTest app;
     auto etat = std::make_shared<Etat>();
     Runtime runtime(4, 2);
-    Services services{etat, &runtime};
+    Services services{etat, &runtime, &table_commandes()};
 
     std::thread::id fil_sync;
     Appel sync{"maintenant", Requete{Json::object(), {}}, std::make_shared<test::ApplicationTest>(),

@@ -11,7 +11,7 @@
 #include <random>
 #include <thread>
 
-#include "sauvegarde/ecrivain_zip.hpp"
+#include "lib/zip/ecrivain_zip.hpp"
 #include "sauvegarde/noms.hpp"
 #include "sauvegarde/sessions.hpp"
 #include "espace_sauvegardes.hpp"

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "pont/commande.hpp"
+#include "lib/pont/commande.hpp"
 
 namespace velquin::test {
 

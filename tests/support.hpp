@@ -13,10 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "etat.hpp"
-#include "pont/application.hpp"
-#include "pont/gestionnaire.hpp"
-#include "pont/runtime.hpp"
+#include "app/table_commandes.hpp"
+#include "lib/pont/etat.hpp"
+#include "lib/pont/application.hpp"
+#include "lib/pont/gestionnaire.hpp"
+#include "lib/pont/runtime.hpp"
 
 namespace velquin::test {
 
@@ -83,7 +84,7 @@ public:
     ApplicationTest& application() { return *app_; }
     Etat& etat() { return *etat_; }
     Runtime& runtime() { return runtime_; }
-    Services services() { return {etat_, &runtime_}; }
+    Services services() { return {etat_, &runtime_, &table_commandes()}; }
     std::shared_ptr<ApplicationTest> partage() { return app_; }
 
 private:

@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "etat.hpp"
+#include "app/table_commandes.hpp"
+#include "lib/pont/etat.hpp"
 #include "plateforme/base/configuration.hpp"
 #include "plateforme/bureau/constructeur.hpp"
-#include "pont/gestionnaire.hpp"
-#include "pont/runtime.hpp"
-#include "systeme/erreur_systeme.hpp"
+#include "lib/pont/gestionnaire.hpp"
+#include "lib/pont/runtime.hpp"
+#include "lib/systeme/erreur_systeme.hpp"
 
 namespace velquin {
 
@@ -84,7 +85,7 @@ void demarrer(int argc, char** argv) {
     // 4. The one command handler; async commands run on the runtime, which
     // lives as long as the process.
     static Runtime* runtime = new Runtime();
-    constructeur.runtime(runtime).gestionnaire(&gestionnaire_commandes);
+    constructeur.runtime(runtime).table(&table_commandes()).gestionnaire(&gestionnaire_commandes);
 
     // 5. The configuration, on its own thread.
     plateforme::Configuration configuration = configuration_sur_fil();

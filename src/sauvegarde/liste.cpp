@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "fichiers/chemins.hpp"
-#include "pont/json.hpp"
+#include "lib/fichiers/chemins.hpp"
+#include "lib/base/json.hpp"
 #include "sauvegarde/noms.hpp"
-#include "texte/utf8.hpp"
+#include "lib/texte/utf8.hpp"
 
 namespace velquin {
 

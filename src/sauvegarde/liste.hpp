@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pont/commande.hpp"
-#include "pont/resultat.hpp"
+#include "lib/pont/commande.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "fichiers/chemins.hpp"
-#include "texte/pourcent.hpp"
-#include "texte/utf8.hpp"
+#include "lib/fichiers/chemins.hpp"
+#include "lib/texte/pourcent.hpp"
+#include "lib/texte/utf8.hpp"
 
 namespace velquin {
 

@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <ctime>
 
-#include "fichiers/chemins.hpp"
-#include "fichiers/fichier_texte.hpp"
-#include "fichiers/fichiers.hpp"
-#include "pont/entetes.hpp"
+#include "lib/fichiers/chemins.hpp"
+#include "lib/fichiers/fichier_texte.hpp"
+#include "lib/fichiers/fichiers.hpp"
+#include "lib/pont/entetes.hpp"
 #include "sauvegarde/noms.hpp"
-#include "systeme/erreur_systeme.hpp"
-#include "systeme/uuid.hpp"
+#include "lib/systeme/erreur_systeme.hpp"
+#include "lib/systeme/uuid.hpp"
 
 namespace velquin {
 

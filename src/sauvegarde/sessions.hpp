@@ -11,10 +11,10 @@
 #include <set>
 #include <string>
 
-#include "pont/arguments.hpp"
-#include "pont/json.hpp"
-#include "pont/resultat.hpp"
-#include "sauvegarde/ecrivain_zip.hpp"
+#include "lib/pont/arguments.hpp"
+#include "lib/base/json.hpp"
+#include "lib/base/resultat.hpp"
+#include "lib/zip/ecrivain_zip.hpp"
 
 namespace velquin {
 

@@ -10,7 +10,7 @@
 
 #include "plateforme/base/evenements.hpp"
 #include "plateforme/base/fil_principal.hpp"
-#include "pont/json.hpp"
+#include "lib/base/json.hpp"
 
 namespace velquin::plateforme {
 namespace {

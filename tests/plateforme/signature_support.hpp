@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "texte/base64.hpp"
+#include "lib/texte/base64.hpp"
 
 namespace velquin::plateforme::test {
 

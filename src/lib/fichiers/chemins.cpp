@@ -1,4 +1,4 @@
-#include "fichiers/chemins.hpp"
+#include "lib/fichiers/chemins.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "texte/utf8.hpp"
+#include "lib/texte/utf8.hpp"
 
 namespace velquin {
 

@@ -1,4 +1,4 @@
-#include "fichiers/fichier_texte.hpp"
+#include "lib/fichiers/fichier_texte.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <system_error>
 
-#include "fichiers/fichiers.hpp"
-#include "systeme/descripteur.hpp"
-#include "systeme/erreur_systeme.hpp"
-#include "texte/utf8.hpp"
+#include "lib/fichiers/fichiers.hpp"
+#include "lib/systeme/descripteur.hpp"
+#include "lib/systeme/erreur_systeme.hpp"
+#include "lib/texte/utf8.hpp"
 
 namespace velquin {
 

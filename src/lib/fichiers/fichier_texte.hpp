@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "pont/resultat.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

@@ -1,4 +1,4 @@
-#include "fichiers/fichiers.hpp"
+#include "lib/fichiers/fichiers.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "fichiers/chemins.hpp"
-#include "fichiers/fichier_texte.hpp"
-#include "systeme/descripteur.hpp"
-#include "systeme/erreur_systeme.hpp"
-#include "texte/base64.hpp"
-#include "texte/utf8.hpp"
+#include "lib/fichiers/chemins.hpp"
+#include "lib/fichiers/fichier_texte.hpp"
+#include "lib/systeme/descripteur.hpp"
+#include "lib/systeme/erreur_systeme.hpp"
+#include "lib/texte/base64.hpp"
+#include "lib/texte/utf8.hpp"
 
 namespace velquin {
 

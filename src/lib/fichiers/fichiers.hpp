@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pont/resultat.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

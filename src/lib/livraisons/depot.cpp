@@ -1,15 +1,15 @@
-#include "livraisons/depot.hpp"
+#include "lib/livraisons/depot.hpp"
 
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
-#include "fichiers/chemins.hpp"
-#include "livraisons/parcours.hpp"
-#include "fichiers/fichier_texte.hpp"
-#include "marques/dossier_marque.hpp"
-#include "pont/entetes.hpp"
-#include "texte/utf8.hpp"
+#include "lib/fichiers/chemins.hpp"
+#include "lib/livraisons/parcours.hpp"
+#include "lib/fichiers/fichier_texte.hpp"
+#include "lib/marques/dossier_marque.hpp"
+#include "lib/pont/entetes.hpp"
+#include "lib/texte/utf8.hpp"
 
 namespace velquin {
 

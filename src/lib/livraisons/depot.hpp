@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "pont/arguments.hpp"
-#include "pont/resultat.hpp"
+#include "lib/pont/arguments.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

@@ -1,4 +1,4 @@
-#include "livraisons/livraisons.hpp"
+#include "lib/livraisons/livraisons.hpp"
 
 #include <sys/stat.h>
 
@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "fichiers/chemins.hpp"
-#include "livraisons/parcours.hpp"
-#include "marques/dossier_marque.hpp"
-#include "fichiers/fichier_texte.hpp"
+#include "lib/fichiers/chemins.hpp"
+#include "lib/livraisons/parcours.hpp"
+#include "lib/marques/dossier_marque.hpp"
+#include "lib/fichiers/fichier_texte.hpp"
 
 namespace velquin {
 

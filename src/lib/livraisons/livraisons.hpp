@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pont/json.hpp"
-#include "pont/resultat.hpp"
+#include "lib/base/json.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

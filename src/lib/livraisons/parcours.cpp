@@ -1,4 +1,4 @@
-#include "livraisons/parcours.hpp"
+#include "lib/livraisons/parcours.hpp"
 
 #include <sys/stat.h>
 
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "fichiers/chemins.hpp"
-#include "fichiers/fichier_texte.hpp"
+#include "lib/fichiers/chemins.hpp"
+#include "lib/fichiers/fichier_texte.hpp"
 
 namespace velquin {
 

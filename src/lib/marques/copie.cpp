@@ -1,9 +1,9 @@
-#include "marques/copie.hpp"
+#include "lib/marques/copie.hpp"
 
 #include <system_error>
 
-#include "fichiers/fichier_texte.hpp"
-#include "systeme/erreur_systeme.hpp"
+#include "lib/fichiers/fichier_texte.hpp"
+#include "lib/systeme/erreur_systeme.hpp"
 
 namespace velquin {
 

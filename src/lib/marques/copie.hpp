@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "pont/resultat.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

@@ -1,6 +1,6 @@
-#include "marques/dossier_marque.hpp"
+#include "lib/marques/dossier_marque.hpp"
 
-#include "fichiers/chemins.hpp"
+#include "lib/fichiers/chemins.hpp"
 
 namespace velquin {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "pont/resultat.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

@@ -1,4 +1,4 @@
-#include "marques/import_skill.hpp"
+#include "lib/marques/import_skill.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,12 +7,12 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "fichiers/chemins.hpp"
-#include "fichiers/fichier_texte.hpp"
-#include "marques/dossier_marque.hpp"
-#include "marques/lecteur_zip.hpp"
-#include "systeme/descripteur.hpp"
-#include "systeme/erreur_systeme.hpp"
+#include "lib/fichiers/chemins.hpp"
+#include "lib/fichiers/fichier_texte.hpp"
+#include "lib/marques/dossier_marque.hpp"
+#include "lib/zip/lecteur_zip.hpp"
+#include "lib/systeme/descripteur.hpp"
+#include "lib/systeme/erreur_systeme.hpp"
 
 namespace velquin {
 

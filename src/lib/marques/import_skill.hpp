@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pont/resultat.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

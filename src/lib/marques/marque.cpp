@@ -1,4 +1,4 @@
-#include "marques/marque.hpp"
+#include "lib/marques/marque.hpp"
 
 #include <set>
 

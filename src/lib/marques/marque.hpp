@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "pont/json.hpp"
+#include "lib/base/json.hpp"
 
 namespace velquin {
 

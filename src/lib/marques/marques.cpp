@@ -1,12 +1,12 @@
-#include "marques/marques.hpp"
+#include "lib/marques/marques.hpp"
 
 #include <algorithm>
 #include <system_error>
 
-#include "fichiers/chemins.hpp"
-#include "marques/copie.hpp"
-#include "fichiers/fichier_texte.hpp"
-#include "marques/dossier_marque.hpp"
+#include "lib/fichiers/chemins.hpp"
+#include "lib/marques/copie.hpp"
+#include "lib/fichiers/fichier_texte.hpp"
+#include "lib/marques/dossier_marque.hpp"
 
 namespace velquin {
 

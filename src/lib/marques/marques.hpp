@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "marques/marque.hpp"
-#include "pont/resultat.hpp"
+#include "lib/marques/marque.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

@@ -1,13 +1,13 @@
-#include "marques/skills.hpp"
+#include "lib/marques/skills.hpp"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "fichiers/chemins.hpp"
-#include "fichiers/fichier_texte.hpp"
-#include "marques/dossier_marque.hpp"
-#include "texte/utf8.hpp"
+#include "lib/fichiers/chemins.hpp"
+#include "lib/fichiers/fichier_texte.hpp"
+#include "lib/marques/dossier_marque.hpp"
+#include "lib/texte/utf8.hpp"
 
 namespace velquin {
 

@@ -1,8 +1,8 @@
-#include "moteur/compte.hpp"
+#include "lib/moteur/compte.hpp"
 
-#include "moteur/environnement.hpp"
-#include "moteur/processus.hpp"
-#include "moteur/reglages.hpp"
+#include "lib/moteur/environnement.hpp"
+#include "lib/systeme/processus.hpp"
+#include "lib/moteur/reglages.hpp"
 
 namespace velquin {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "pont/json.hpp"
-#include "pont/resultat.hpp"
+#include "lib/base/json.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

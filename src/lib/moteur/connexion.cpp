@@ -1,4 +1,4 @@
-#include "moteur/connexion.hpp"
+#include "lib/moteur/connexion.hpp"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <thread>
 
-#include "fichiers/chemins.hpp"
-#include "moteur/environnement.hpp"
-#include "moteur/fils.hpp"
-#include "moteur/processus.hpp"
-#include "moteur/terminal.hpp"
-#include "moteur/texte_terminal.hpp"
-#include "texte/utf8.hpp"
+#include "lib/fichiers/chemins.hpp"
+#include "lib/moteur/environnement.hpp"
+#include "lib/systeme/fils.hpp"
+#include "lib/systeme/processus.hpp"
+#include "lib/systeme/terminal.hpp"
+#include "lib/moteur/texte_terminal.hpp"
+#include "lib/texte/utf8.hpp"
 
 namespace velquin {
 

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <string>
 
-#include "etat.hpp"
-#include "systeme/descripteur.hpp"
-#include "pont/application.hpp"
-#include "pont/resultat.hpp"
+#include "lib/pont/etat.hpp"
+#include "lib/systeme/descripteur.hpp"
+#include "lib/pont/application.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

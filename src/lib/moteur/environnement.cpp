@@ -1,9 +1,9 @@
-#include "moteur/environnement.hpp"
+#include "lib/moteur/environnement.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fichiers/chemins.hpp"
+#include "lib/fichiers/chemins.hpp"
 
 extern char** environ;
 

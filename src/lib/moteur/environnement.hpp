@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "moteur/processus.hpp"
+#include "lib/systeme/processus.hpp"
 
 namespace velquin {
 

@@ -1,4 +1,4 @@
-#include "moteur/lancements.hpp"
+#include "lib/moteur/lancements.hpp"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,14 +7,14 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "marques/dossier_marque.hpp"
-#include "moteur/environnement.hpp"
-#include "moteur/fils.hpp"
-#include "moteur/lignes.hpp"
-#include "moteur/processus.hpp"
-#include "systeme/erreur_systeme.hpp"
-#include "systeme/uuid.hpp"
-#include "texte/utf8.hpp"
+#include "lib/marques/dossier_marque.hpp"
+#include "lib/moteur/environnement.hpp"
+#include "lib/systeme/fils.hpp"
+#include "lib/systeme/lignes.hpp"
+#include "lib/systeme/processus.hpp"
+#include "lib/systeme/erreur_systeme.hpp"
+#include "lib/systeme/uuid.hpp"
+#include "lib/texte/utf8.hpp"
 
 namespace velquin {
 

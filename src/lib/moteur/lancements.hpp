@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "etat.hpp"
-#include "pont/application.hpp"
-#include "pont/resultat.hpp"
+#include "lib/pont/etat.hpp"
+#include "lib/pont/application.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

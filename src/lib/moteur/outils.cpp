@@ -1,11 +1,11 @@
-#include "moteur/outils.hpp"
+#include "lib/moteur/outils.hpp"
 
-#include "fichiers/chemins.hpp"
-#include "moteur/environnement.hpp"
-#include "moteur/lignes.hpp"
-#include "moteur/processus.hpp"
-#include "moteur/reglages.hpp"
-#include "texte/utf8.hpp"
+#include "lib/fichiers/chemins.hpp"
+#include "lib/moteur/environnement.hpp"
+#include "lib/systeme/lignes.hpp"
+#include "lib/systeme/processus.hpp"
+#include "lib/moteur/reglages.hpp"
+#include "lib/texte/utf8.hpp"
 
 namespace velquin {
 

@@ -1,4 +1,4 @@
-#include "moteur/reglages.hpp"
+#include "lib/moteur/reglages.hpp"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
-#include "moteur/texte_terminal.hpp"
+#include "lib/moteur/texte_terminal.hpp"
 
 #include <cstdint>
 
-#include "texte/utf8.hpp"
+#include "lib/texte/utf8.hpp"
 
 namespace velquin {
 

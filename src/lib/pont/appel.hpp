@@ -9,12 +9,12 @@
 #include <variant>
 #include <vector>
 
-#include "pont/application.hpp"
-#include "pont/json.hpp"
+#include "lib/pont/application.hpp"
+#include "lib/base/json.hpp"
+#include "lib/base/octets.hpp"
 
 namespace velquin {
 
-using Octets = std::vector<std::uint8_t>;
 
 // A payload is either a JSON value or raw bytes.
 using Charge = std::variant<Json, Octets>;

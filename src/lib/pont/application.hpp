@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "pont/json.hpp"
+#include "lib/base/json.hpp"
 
 namespace velquin {
 

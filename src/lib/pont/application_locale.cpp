@@ -1,9 +1,9 @@
-#include "pont/application_locale.hpp"
+#include "lib/pont/application_locale.hpp"
 
 #include <cstdlib>
 #include <system_error>
 
-#include "fichiers/chemins.hpp"
+#include "lib/fichiers/chemins.hpp"
 
 #ifndef VELQUIN_DOSSIER_CONFIG_SOURCE
 #define VELQUIN_DOSSIER_CONFIG_SOURCE ""

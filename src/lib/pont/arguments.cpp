@@ -1,4 +1,4 @@
-#include "pont/arguments.hpp"
+#include "lib/pont/arguments.hpp"
 
 namespace velquin {
 

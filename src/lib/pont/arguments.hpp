@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "pont/appel.hpp"
-#include "pont/lecture_json.hpp"
-#include "pont/resultat.hpp"
+#include "lib/pont/appel.hpp"
+#include "lib/pont/lecture_json.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

@@ -11,9 +11,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "pont/arguments.hpp"
-#include "pont/json.hpp"
-#include "pont/resultat.hpp"
+#include "lib/pont/arguments.hpp"
+#include "lib/base/json.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

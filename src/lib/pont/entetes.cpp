@@ -1,4 +1,4 @@
-#include "pont/entetes.hpp"
+#include "lib/pont/entetes.hpp"
 
 #include <algorithm>
 #include <cctype>

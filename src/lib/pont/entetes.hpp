@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "pont/appel.hpp"
-#include "pont/resultat.hpp"
+#include "lib/pont/appel.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

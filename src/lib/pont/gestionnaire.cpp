@@ -1,18 +1,16 @@
-#include "pont/gestionnaire.hpp"
+#include "lib/pont/gestionnaire.hpp"
 
 #include <string>
-#include <unordered_map>
 
 namespace velquin {
 
-const Commande* trouver_commande(std::string_view nom) {
-    static const auto index = [] {
-        std::unordered_map<std::string_view, const Commande*> m;
-        for (const auto& c : table_commandes()) m.emplace(c.nom, &c);
-        return m;
-    }();
-    auto it = index.find(nom);
-    return it == index.end() ? nullptr : it->second;
+TableCommandes::TableCommandes(std::span<const Commande> commandes) : commandes_(commandes) {
+    for (const auto& c : commandes_) index_.emplace(c.nom, &c);
+}
+
+const Commande* TableCommandes::trouver(std::string_view nom) const {
+    auto it = index_.find(nom);
+    return it == index_.end() ? nullptr : it->second;
 }
 
 namespace {
@@ -25,7 +23,7 @@ void executer(const Commande& commande, const Appel& appel, Etat& etat) {
 }  // namespace
 
 bool gestionnaire_commandes(Appel appel, const Services& services) {
-    const Commande* commande = trouver_commande(appel.commande);
+    const Commande* commande = services.table->trouver(appel.commande);
     if (commande == nullptr) return false;
     if (commande->mode == Mode::sync) {
         executer(*commande, appel, *services.etat);

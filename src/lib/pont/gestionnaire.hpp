@@ -4,23 +4,34 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 
-#include "etat.hpp"
-#include "pont/appel.hpp"
-#include "pont/commande.hpp"
-#include "pont/runtime.hpp"
+#include "lib/pont/etat.hpp"
+#include "lib/pont/appel.hpp"
+#include "lib/pont/commande.hpp"
+#include "lib/pont/runtime.hpp"
 
 namespace velquin {
 
-// The command table: every command reachable from the interface.
-std::span<const Commande> table_commandes();
+// A command table indexed by name. The table itself is written at the top
+// of the program, where every subsystem is linked.
+class TableCommandes {
+public:
+    explicit TableCommandes(std::span<const Commande> commandes);
 
-// Finds a command by its exact name (letter case counts).
-const Commande* trouver_commande(std::string_view nom);
+    // Finds a command by its exact name (letter case counts).
+    const Commande* trouver(std::string_view nom) const;
+    std::span<const Commande> commandes() const { return commandes_; }
+
+private:
+    std::span<const Commande> commandes_;
+    std::unordered_map<std::string_view, const Commande*> index_;
+};
 
 struct Services {
     std::shared_ptr<Etat> etat;
     Runtime* runtime;
+    const TableCommandes* table;
 };
 
 // Runs or starts the command and returns true; false for a name outside the

@@ -1,4 +1,4 @@
-#include "pont/lecture_json.hpp"
+#include "lib/pont/lecture_json.hpp"
 
 #include <charconv>
 #include <cmath>

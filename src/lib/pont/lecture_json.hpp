@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "pont/json.hpp"
-#include "pont/resultat.hpp"
+#include "lib/base/json.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin::lecture {
 

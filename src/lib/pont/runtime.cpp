@@ -1,4 +1,4 @@
-#include "pont/runtime.hpp"
+#include "lib/pont/runtime.hpp"
 
 #include <algorithm>
 #include <thread>

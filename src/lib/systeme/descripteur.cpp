@@ -1,11 +1,11 @@
-#include "systeme/descripteur.hpp"
+#include "lib/systeme/descripteur.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "systeme/erreur_systeme.hpp"
+#include "lib/systeme/erreur_systeme.hpp"
 
 namespace velquin {
 

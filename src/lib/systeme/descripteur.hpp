@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "pont/resultat.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

@@ -1,4 +1,4 @@
-#include "systeme/erreur_systeme.hpp"
+#include "lib/systeme/erreur_systeme.hpp"
 
 #include <cerrno>
 #include <cstring>

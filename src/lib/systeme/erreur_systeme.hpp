@@ -3,7 +3,7 @@
 #include <string>
 #include <system_error>
 
-#include "pont/resultat.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

@@ -1,4 +1,4 @@
-#include "systeme/uuid.hpp"
+#include "lib/systeme/uuid.hpp"
 
 #include <uuid/uuid.h>
 

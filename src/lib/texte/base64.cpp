@@ -1,4 +1,4 @@
-#include "texte/base64.hpp"
+#include "lib/texte/base64.hpp"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "texte/pourcent.hpp"
+#include "lib/texte/pourcent.hpp"
 
 namespace velquin {
 

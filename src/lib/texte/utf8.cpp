@@ -1,4 +1,4 @@
-#include "texte/utf8.hpp"
+#include "lib/texte/utf8.hpp"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "pont/json.hpp"
+#include "lib/base/json.hpp"
 
 namespace velquin::plateforme {
 

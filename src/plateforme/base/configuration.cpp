@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "pont/application_locale.hpp"
+#include "lib/pont/application_locale.hpp"
 
 namespace velquin::plateforme {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "pont/json.hpp"
+#include "lib/base/json.hpp"
 
 namespace velquin::plateforme {
 

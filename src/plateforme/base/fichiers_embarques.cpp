@@ -1,5 +1,5 @@
 #include "plateforme/base/fichiers_embarques.hpp"
-#include "texte/pourcent.hpp"
+#include "lib/texte/pourcent.hpp"
 
 #include <brotli/decode.h>
 

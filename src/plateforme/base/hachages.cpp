@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "texte/base64.hpp"
+#include "lib/texte/base64.hpp"
 
 namespace velquin::plateforme {
 

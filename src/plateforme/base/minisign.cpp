@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "texte/base64.hpp"
+#include "lib/texte/base64.hpp"
 
 
 namespace velquin::plateforme {

@@ -12,9 +12,9 @@
 #include "plateforme/base/champ_json.hpp"
 #include "plateforme/base/minisign.hpp"
 #include "plateforme/base/permissions.hpp"
-#include "pont/json.hpp"
-#include "systeme/descripteur.hpp"
-#include "systeme/erreur_systeme.hpp"
+#include "lib/base/json.hpp"
+#include "lib/systeme/descripteur.hpp"
+#include "lib/systeme/erreur_systeme.hpp"
 
 namespace velquin::plateforme {
 

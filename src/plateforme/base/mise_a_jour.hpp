@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "plateforme/base/configuration.hpp"
-#include "pont/resultat.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin::plateforme {
 

@@ -6,9 +6,9 @@
 #include <system_error>
 #include <utility>
 
-#include "fichiers/chemins.hpp"
+#include "lib/fichiers/chemins.hpp"
 #include "plateforme/base/fichiers_embarques.hpp"
-#include "texte/pourcent.hpp"
+#include "lib/texte/pourcent.hpp"
 
 namespace velquin::plateforme {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "pont/resultat.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin::plateforme {
 

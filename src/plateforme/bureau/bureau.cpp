@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "pont/application_locale.hpp"
-#include "pont/commande.hpp"
+#include "lib/pont/application_locale.hpp"
+#include "lib/pont/commande.hpp"
 
 namespace velquin::bureau {
 

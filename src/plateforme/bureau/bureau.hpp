@@ -15,8 +15,8 @@
 
 #include "plateforme/base/configuration.hpp"
 #include "plateforme/base/evenements.hpp"
-#include "pont/appel.hpp"
-#include "pont/gestionnaire.hpp"
+#include "lib/pont/appel.hpp"
+#include "lib/pont/gestionnaire.hpp"
 
 namespace velquin::bureau {
 

@@ -22,10 +22,15 @@ Constructeur& Constructeur::runtime(Runtime* r) {
     return *this;
 }
 
+Constructeur& Constructeur::table(const TableCommandes* t) {
+    table_ = t;
+    return *this;
+}
+
 Resultat<std::unique_ptr<Bureau>> Constructeur::construire(plateforme::Configuration configuration,
                                                            std::vector<std::string> arguments, bool automatisation) {
-    if (!etat_ || !gestionnaire_ || runtime_ == nullptr) return erreur("application incomplete");
-    auto b = std::make_unique<Bureau>(std::move(configuration), std::move(greffons_), Services{etat_, runtime_},
+    if (!etat_ || !gestionnaire_ || runtime_ == nullptr || table_ == nullptr) return erreur("application incomplete");
+    auto b = std::make_unique<Bureau>(std::move(configuration), std::move(greffons_), Services{etat_, runtime_, table_},
                                       std::move(gestionnaire_), std::move(arguments), automatisation);
     if (auto r = b->construire(); !r) return r.erreur();
     return b;

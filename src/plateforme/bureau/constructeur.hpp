@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "etat.hpp"
+#include "lib/pont/etat.hpp"
 #include "plateforme/bureau/bureau.hpp"
 
 namespace velquin::bureau {
@@ -18,6 +18,7 @@ public:
     Constructeur& gerer(std::shared_ptr<Etat> etat);
     Constructeur& gestionnaire(Gestionnaire g);
     Constructeur& runtime(Runtime* r);
+    Constructeur& table(const TableCommandes* t);
 
     Resultat<std::unique_ptr<Bureau>> construire(plateforme::Configuration configuration,
                                                  std::vector<std::string> arguments, bool automatisation);
@@ -27,6 +28,7 @@ private:
     std::shared_ptr<Etat> etat_;
     Gestionnaire gestionnaire_;
     Runtime* runtime_ = nullptr;
+    const TableCommandes* table_ = nullptr;
 };
 
 // The five plugins.

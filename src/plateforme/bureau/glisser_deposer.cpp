@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "fichiers/chemins.hpp"
+#include "lib/fichiers/chemins.hpp"
 #include "plateforme/bureau/bureau.hpp"
-#include "pont/commande.hpp"
+#include "lib/pont/commande.hpp"
 
 namespace velquin::bureau {
 

@@ -10,12 +10,12 @@
 
 #include "plateforme/base/corps_json.hpp"
 #include "plateforme/base/fichiers_embarques.hpp"
-#include "texte/pourcent.hpp"
+#include "lib/texte/pourcent.hpp"
 #include "plateforme/base/fil_principal.hpp"
 #include "plateforme/base/permissions.hpp"
 #include "plateforme/bureau/bureau.hpp"
 #include "plateforme/bureau/reponse_schema.hpp"
-#include "pont/entetes.hpp"
+#include "lib/pont/entetes.hpp"
 
 namespace velquin::bureau {
 

@@ -3,9 +3,9 @@
 
 #include <glib.h>
 
-#include "fichiers/chemins.hpp"
+#include "lib/fichiers/chemins.hpp"
 #include "plateforme/bureau/greffons/reponses.hpp"
-#include "pont/application_locale.hpp"
+#include "lib/pont/application_locale.hpp"
 
 namespace velquin::bureau {
 

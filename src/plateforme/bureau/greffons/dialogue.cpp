@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "fichiers/chemins.hpp"
+#include "lib/fichiers/chemins.hpp"
 #include "plateforme/bureau/constructeur.hpp"
 #include "plateforme/bureau/greffons/reponses.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "plateforme/base/champ_json.hpp"
 #include "plateforme/bureau/bureau.hpp"
-#include "pont/commande.hpp"
+#include "lib/pont/commande.hpp"
 
 namespace velquin::bureau {
 

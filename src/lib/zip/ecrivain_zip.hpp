@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "pont/resultat.hpp"
-#include "sauvegarde/fichier_tamponne.hpp"
+#include "lib/base/resultat.hpp"
+#include "lib/zip/fichier_tamponne.hpp"
 
 namespace velquin {
 

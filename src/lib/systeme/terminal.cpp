@@ -1,4 +1,4 @@
-#include "moteur/terminal.hpp"
+#include "lib/systeme/terminal.hpp"
 
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "systeme/erreur_systeme.hpp"
+#include "lib/systeme/erreur_systeme.hpp"
 
 namespace velquin {
 

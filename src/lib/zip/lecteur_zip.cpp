@@ -1,4 +1,4 @@
-#include "marques/lecteur_zip.hpp"
+#include "lib/zip/lecteur_zip.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,12 +10,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "fichiers/fichier_texte.hpp"
-#include "fichiers/fichiers.hpp"
-#include "marques/cp437.hpp"
-#include "systeme/descripteur.hpp"
-#include "systeme/erreur_systeme.hpp"
-#include "texte/utf8.hpp"
+#include "lib/fichiers/fichier_texte.hpp"
+#include "lib/fichiers/fichiers.hpp"
+#include "lib/zip/cp437.hpp"
+#include "lib/systeme/descripteur.hpp"
+#include "lib/systeme/erreur_systeme.hpp"
+#include "lib/texte/utf8.hpp"
 
 namespace velquin {
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "systeme/descripteur.hpp"
-#include "pont/resultat.hpp"
+#include "lib/systeme/descripteur.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

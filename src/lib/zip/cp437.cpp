@@ -1,4 +1,4 @@
-#include "marques/cp437.hpp"
+#include "lib/zip/cp437.hpp"
 
 namespace velquin {
 

@@ -3,7 +3,7 @@
 
 #include <sys/types.h>
 
-#include "systeme/descripteur.hpp"
+#include "lib/systeme/descripteur.hpp"
 
 namespace velquin {
 

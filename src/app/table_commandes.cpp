@@ -1,17 +1,19 @@
 // The command table: every command the interface can call, how it runs and
 // which arguments it pulls, in order. Owners receive plain values.
 
-#include "fichiers/fichiers.hpp"
-#include "livraisons/depot.hpp"
-#include "livraisons/livraisons.hpp"
-#include "marques/import_skill.hpp"
-#include "marques/marques.hpp"
-#include "marques/skills.hpp"
-#include "moteur/compte.hpp"
-#include "moteur/connexion.hpp"
-#include "moteur/lancements.hpp"
-#include "moteur/outils.hpp"
-#include "pont/gestionnaire.hpp"
+#include "app/table_commandes.hpp"
+
+#include "lib/fichiers/fichiers.hpp"
+#include "lib/livraisons/depot.hpp"
+#include "lib/livraisons/livraisons.hpp"
+#include "lib/marques/import_skill.hpp"
+#include "lib/marques/marques.hpp"
+#include "lib/marques/skills.hpp"
+#include "lib/moteur/compte.hpp"
+#include "lib/moteur/connexion.hpp"
+#include "lib/moteur/lancements.hpp"
+#include "lib/moteur/outils.hpp"
+#include "lib/pont/gestionnaire.hpp"
 #include "sauvegarde/liste.hpp"
 #include "sauvegarde/sessions.hpp"
 
@@ -86,6 +88,9 @@ const std::vector<Commande>& construire() {
 
 }  // namespace
 
-std::span<const Commande> table_commandes() { return construire(); }
+const TableCommandes& table_commandes() {
+    static const TableCommandes table(construire());
+    return table;
+}
 
 }  // namespace velquin

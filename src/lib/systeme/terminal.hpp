@@ -3,9 +3,9 @@
 
 #include <sys/types.h>
 
-#include "systeme/descripteur.hpp"
-#include "moteur/processus.hpp"
-#include "pont/resultat.hpp"
+#include "lib/systeme/descripteur.hpp"
+#include "lib/systeme/processus.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pont/resultat.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

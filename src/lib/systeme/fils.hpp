@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "pont/resultat.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 

@@ -1,4 +1,4 @@
-#include "moteur/processus.hpp"
+#include "lib/systeme/processus.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "systeme/erreur_systeme.hpp"
+#include "lib/systeme/erreur_systeme.hpp"
 
 namespace velquin {
 

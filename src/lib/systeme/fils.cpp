@@ -1,11 +1,11 @@
-#include "moteur/fils.hpp"
+#include "lib/systeme/fils.hpp"
 
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
-#include "systeme/erreur_systeme.hpp"
+#include "lib/systeme/erreur_systeme.hpp"
 
 namespace velquin {
 

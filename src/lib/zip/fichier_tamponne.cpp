@@ -1,11 +1,11 @@
-#include "sauvegarde/fichier_tamponne.hpp"
+#include "lib/zip/fichier_tamponne.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
-#include "systeme/erreur_systeme.hpp"
+#include "lib/systeme/erreur_systeme.hpp"
 
 namespace velquin {
 

@@ -1,10 +1,10 @@
-#include "sauvegarde/ecrivain_zip.hpp"
+#include "lib/zip/ecrivain_zip.hpp"
 
 #include <zlib.h>
 
 #include <algorithm>
 
-#include "systeme/erreur_systeme.hpp"
+#include "lib/systeme/erreur_systeme.hpp"
 
 namespace velquin {
 

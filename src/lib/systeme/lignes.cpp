@@ -1,4 +1,4 @@
-#include "moteur/lignes.hpp"
+#include "lib/systeme/lignes.hpp"
 
 #include <unistd.h>
 

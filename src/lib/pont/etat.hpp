@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "moteur/enfants.hpp"
+#include "lib/systeme/enfants.hpp"
 
 namespace velquin {
 
