@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "lib/pont/appel.hpp"
 #include "lib/pont/lecture_json.hpp"
+#include "lib/pont/runtime.hpp"
 #include "lib/base/resultat.hpp"
 
 namespace velquin {
@@ -21,6 +23,16 @@ struct Contexte {
     Application& application;
     Etat& etat;
     const Requete& requete;
+    // The runtime whose pools ran the call; null when a test calls an owner directly.
+    Runtime* runtime = nullptr;
+
+    // Runs `f` on the runtime's blocking pool and waits for it (network work);
+    // runs it in place when there is no runtime.
+    template <class F>
+    auto bloquant(F f) const -> std::invoke_result_t<F> {
+        if (runtime == nullptr) return f();
+        return runtime->attendre_bloquant(std::move(f));
+    }
 };
 
 // "invalid args `{cle}` for command `{commande}`: {interieur}"

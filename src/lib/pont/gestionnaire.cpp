@@ -15,8 +15,8 @@ const Commande* TableCommandes::trouver(std::string_view nom) const {
 
 namespace {
 
-void executer(const Commande& commande, const Appel& appel, Etat& etat) {
-    Contexte ctx{*appel.application, etat, appel.requete};
+void executer(const Commande& commande, const Appel& appel, Etat& etat, Runtime* runtime) {
+    Contexte ctx{*appel.application, etat, appel.requete, runtime};
     appel.repondeur(commande.executer(ctx, commande.nom));
 }
 
@@ -26,10 +26,10 @@ bool gestionnaire_commandes(Appel appel, const Services& services) {
     const Commande* commande = services.table->trouver(appel.commande);
     if (commande == nullptr) return false;
     if (commande->mode == Mode::sync) {
-        executer(*commande, appel, *services.etat);
+        executer(*commande, appel, *services.etat, services.runtime);
     } else {
-        services.runtime->lancer([commande, appel = std::move(appel), etat = services.etat]() {
-            executer(*commande, appel, *etat);
+        services.runtime->lancer([commande, appel = std::move(appel), etat = services.etat, runtime = services.runtime]() {
+            executer(*commande, appel, *etat, runtime);
         });
     }
     return true;
