@@ -53,17 +53,6 @@ std::optional<std::string> commande_recherche(const std::optional<std::string>& 
     return "UID SEARCH OR OR SUBJECT \"" + t + "\" FROM \"" + t + "\" TO \"" + t + "\"";
 }
 
-std::vector<std::uint32_t> resultats_recherche(const std::vector<imap::Reponse>& reponses) {
-    std::vector<std::uint32_t> uids;
-    for (const auto& r : reponses) {
-        auto n = r.recherche();
-        uids.insert(uids.end(), n.begin(), n.end());
-    }
-    std::sort(uids.begin(), uids.end(), std::greater<>());
-    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
-    return uids;
-}
-
 std::pair<std::string, std::string> decoder_expediteur(const std::optional<std::vector<imap::Adresse>>& liste) {
     if (!liste || liste->empty()) return {};
     const imap::Adresse& a = liste->front();
@@ -72,24 +61,6 @@ std::pair<std::string, std::string> decoder_expediteur(const std::optional<std::
     std::string nom = a.nom ? mime::decoder_nom(*a.nom) : std::string();
     std::string adresse = hote.empty() ? boite : boite + "@" + hote;
     return {std::move(nom), std::move(adresse)};
-}
-
-LigneMail ligne_mail(const imap::Reponse& r) {
-    LigneMail l;
-    l.uid = r.uid().value_or(0);
-    if (auto d = r.drapeaux())
-        l.lu = std::any_of(d->begin(), d->end(), [](const std::string& f) {
-            return f.size() == 5 && f[0] == '\\' && (f[1] | 0x20) == 's' && (f[2] | 0x20) == 'e' &&
-                   (f[3] | 0x20) == 'e' && (f[4] | 0x20) == 'n';
-        });
-    if (auto t = r.taille()) l.taille = static_cast<std::uint32_t>(std::min<std::uint64_t>(*t, UINT32_MAX));
-    if (auto e = r.enveloppe()) {
-        std::tie(l.de_nom, l.de) = decoder_expediteur(e->de);
-        l.a = decoder_expediteur(e->a).second;
-        if (e->sujet) l.objet = mime::decoder_objet(*e->sujet);
-    }
-    if (auto d = r.date_interne()) l.date = mime::date_interne_rfc3339(*d).value_or("");
-    return l;
 }
 
 void trier_par_uid(std::vector<LigneMail>& lignes) {
