@@ -206,9 +206,8 @@ private:
                 ++pos_;
                 break;
             }
+            // Servers write address lists as "(...)(...)": no separator is required.
             v.liste.push_back(valeur());
-            if (fin()) refuser("unterminated list");
-            if (courant() != ' ' && courant() != ')') refuser("expected a space");
         }
         --profondeur_;
         return v;
