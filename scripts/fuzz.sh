@@ -7,7 +7,7 @@ set -eu
 racine=$(cd "$(dirname "$0")/.." && pwd)
 duree=${1:-120}
 [ $# -gt 0 ] && shift
-harnais=${*:-"imap_reponse smtp_reponse"}
+harnais=${*:-"imap_reponse smtp_reponse message_envoi"}
 construction="$racine/build-fuzz"
 cmake -S "$racine" -B "$construction" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVELQUIN_FUZZ=ON -DVELQUIN_TESTS=OFF -DVELQUIN_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -20,8 +20,10 @@ for h in $harnais; do
   crashes="$construction/crashes-$h"
   mkdir -p "$travail" "$crashes"
   echo "== $h for ${duree}s"
+  dictionnaire=""
+  [ -f "$racine/fuzz/$h.dict" ] && dictionnaire="-dict=$racine/fuzz/$h.dict"
   if ! (cd "$crashes" && "$construction/fuzz/fuzz_$h" -max_total_time="$duree" -max_len=65536 \
-        -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$crashes/" \
+        -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$crashes/" $dictionnaire \
         "$travail" "$racine/fuzz/corpus/$h"); then
     statut=1
   fi

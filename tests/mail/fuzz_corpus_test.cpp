@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "entrees.hpp"
+#include "entrees_envoi.hpp"
 
 namespace fs = std::filesystem;
 
@@ -32,3 +33,5 @@ std::size_t rejouer(const std::string& harnais, void (*entree)(const std::uint8_
 TEST(CorpusFuzz, ImapResponseReader) { EXPECT_GT(rejouer("imap_reponse", velquin::fuzz::imap_reponse), 0u); }
 
 TEST(CorpusFuzz, SmtpReplyReader) { EXPECT_GT(rejouer("smtp_reponse", velquin::fuzz::smtp_reponse), 0u); }
+
+TEST(CorpusFuzz, OutgoingMessageBuilder) { EXPECT_GT(rejouer("message_envoi", velquin::fuzz::message_envoi), 0u); }
