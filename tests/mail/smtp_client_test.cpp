@@ -124,6 +124,24 @@ TEST(SmtpClient, NonAsciiEnvelopeNeedsSmtputf8) {
               "internal client error: invalid address");
 }
 
+TEST(SmtpClient, BytesSentBeforeTheTlsHandshakeAreDiscarded) {
+    // A reply to STARTTLS followed at once by plain-text lines: they must not
+    // be read as if they had come over TLS.
+    ServeurImapScripte s(nlohmann::json{
+        {"tls", false},
+        {"sans_etiquette", true},
+        {"accueil", "220 scripte ESMTP"},
+        {"reponses",
+         {{"EHLO", {"250-scripte\r\n250-STARTTLS\r\n250 AUTH PLAIN"}},
+          {"STARTTLS", {"220 go ahead\r\n250-INJECTED\r\n250 AUTH LOGIN", "__TLS__"}},
+          {"AUTH", {"235 ok"}}}}});
+    auto c = Connexion::ouvrir({"127.0.0.1", s.port(), "u", "p", 2s});
+    ASSERT_TRUE(c.ok()) << c.texte_erreur();
+    const auto journal = s.journal();
+    EXPECT_NE(journal.find("STARTTLS\r\nEHLO "), std::string::npos) << journal;
+    EXPECT_NE(journal.find("AUTH PLAIN "), std::string::npos) << journal;
+}
+
 TEST(SmtpClient, TlsAndNetworkFailures) {
     {
         ServeurSmtp s({.certificat = Certificat::inconnu});
