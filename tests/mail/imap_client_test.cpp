@@ -198,6 +198,13 @@ TEST(ImapClient, ConnectionFailures) {
         {"no TLS handshake", {{"handshake", false}}, "TLS handshake timed out after 2 s"},
         {"no greeting", {{"accueil", nullptr}}, "Timed out: the server sent nothing for 500 ms"},
     };
+    // Any greeting line will do.
+    {
+        ServeurImapScripte s(Json{{"accueil", "hello there"}});
+        auto client = Client::connecter("127.0.0.1", s.port(), kCourts);
+        ASSERT_TRUE(client.ok()) << client.texte_erreur();
+        EXPECT_TRUE(client->login("moi", "secret").ok());
+    }
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         ServeurImapScripte s(c.scenario);
