@@ -120,6 +120,8 @@ def main():
             auth_exclude_mechanism=exclus,
             authenticator=authentifier,
             timeout=60,
+            # Room for a 25 MiB attachment once in base64.
+            data_size_limit=64 * 1024 * 1024,
         )
 
     async def servir():
