@@ -15,6 +15,7 @@
 #include "lib/moteur/outils.hpp"
 #include "lib/pont/gestionnaire.hpp"
 #include "mail/commandes/comptes.hpp"
+#include "mail/commandes/envoi.hpp"
 #include "sauvegarde/liste.hpp"
 #include "sauvegarde/sessions.hpp"
 
@@ -76,6 +77,10 @@ const std::vector<Commande>& construire() {
         {"mail_compte", M::sync, operation(&mail::mail_compte, texte("entreprise"))},
         {"mail_comptes", M::sync, operation(&mail::mail_comptes, texte("entreprise"))},
         {"mail_debrancher", M::sync, operation(&mail::mail_debrancher, texte("entreprise"))},
+
+        // ---- Mail: sending ----
+        {"mail_envoyer", M::async,
+         operation(&mail::mail_envoyer, texte("entreprise"), record<mail::Envoi, &mail::lire_envoi>("envoi"))},
 
         // ---- Local backups ----
         {"sauvegarde_dossier", M::sync, operation(&sauvegarde_dossier, texte("slug"))},
