@@ -191,6 +191,15 @@ class Fenetre(unittest.TestCase):
         # The bridge goes on serving after failures.
         self.assertIn("ok", self.appeler("maintenant"))
 
+    def test_mail_envoyer_sans_boite(self):
+        envoi = {"a": ["a@exemple.test"], "cc": [], "objet": "", "texte": "", "pieces": []}
+        self.assertEqual(self.appeler("mail_envoyer", {"entreprise": "sans-boite", "envoi": envoi}),
+                         {"err": "Aucune boîte mail branchée.", "type": "string"})
+        del envoi["pieces"]
+        self.assertEqual(self.appeler("mail_envoyer", {"entreprise": "sans-boite", "envoi": envoi}),
+                         {"err": "invalid args `envoi` for command `mail_envoyer`: missing field `pieces`",
+                          "type": "string"})
+
     def test_ecrire_puis_lire_un_fichier(self):
         chemin = os.path.join(self.s.home, "Documents", "export é.bin")
         octets = bytes(range(256)) * 3
