@@ -156,6 +156,23 @@ std::vector<Cas> cas() {
     }
     {
         Cas c;
+        c.nom = "longues_listes";
+        c.nom_compte = std::string(90, 'N') + " Brûlé \"dit le Grand\"";
+        for (int i = 0; i < 30; ++i) {
+            c.envoi.a.push_back("Destinataire Numéro " + std::to_string(i) + " <d" + std::to_string(i) + "@exemple.test>");
+            c.to.push_back({"Destinataire Numéro " + std::to_string(i), "d" + std::to_string(i) + "@exemple.test"});
+        }
+        c.envoi.objet = "  Prix =?utf-8?q?x?= et\tfin  ";
+        c.envoi.repond_a = "<a@x>";
+        c.envoi.references = std::string("<r1@exemple.test>\r\n<r2@exemple.test> ") + std::string(300, 'r');
+        c.from = {c.nom_compte, "moi@exemple.test"};
+        c.in_reply_to = "<a@x>";
+        c.references = "<r1@exemple.test>  <r2@exemple.test> " + std::string(300, 'r') + " <a@x>";
+        c.entetes = reponse;
+        v.push_back(c);
+    }
+    {
+        Cas c;
         c.nom = "pieces_jointes";
         c.envoi.a = {"a@exemple.test"};
         c.envoi.objet = std::string(300, 'x') + " " + std::string(40, 'y');
@@ -343,6 +360,27 @@ TEST(MessageEnvoi, RefusesBadAddressesAndAttachments) {
         ASSERT_FALSE(m) << c.nom;
         EXPECT_EQ(m.texte_erreur(), c.attendu) << c.nom;
     }
+}
+
+TEST(MessageEnvoi, ReadsMediaTypes) {
+    struct Cas {
+        const char* texte;
+        std::optional<std::string> attendu;
+    } cas[] = {
+        {"application/pdf", "application/pdf"},
+        {" Text/CSV ; Charset=utf-8 ", "text/csv; charset=utf-8"},
+        {"text/plain; name=\"a b;c\"; x=1", "text/plain; name=\"a b;c\"; x=1"},
+        {"", std::nullopt},
+        {"texte", std::nullopt},
+        {"text/", std::nullopt},
+        {"/plain", std::nullopt},
+        {"text/plain;", std::nullopt},
+        {"text/plain; charset", std::nullopt},
+        {"text/plain; charset=\"ouvert", std::nullopt},
+        {"text/plain\r\nBcc: x@y", std::nullopt},
+        {"texte/é", std::nullopt},
+    };
+    for (const auto& c : cas) EXPECT_EQ(type_media(c.texte), c.attendu) << c.texte;
 }
 
 TEST(MessageEnvoi, CleansMessageIds) {

@@ -15,6 +15,8 @@ namespace {
 constexpr std::size_t kLigne = 76;
 // Bytes of text per encoded word: 48 base64 characters, a 60-character word.
 constexpr std::size_t kOctetsParMot = 36;
+// Longest text of a display name kept in one encoded word.
+constexpr std::size_t kPhraseEncodeeMax = 400;
 
 bool imprimable(unsigned char c) { return c >= 0x20 && c < 0x7f; }
 
@@ -63,6 +65,52 @@ std::string texte_entete(std::string_view s) {
     return brut ? std::string(s) : mots_encodes(s);
 }
 
+namespace {
+
+// One encoded word for the whole text, cut only when very long.
+std::string mot_entier(std::string_view s) {
+    if (s.size() > kPhraseEncodeeMax) return mots_encodes(s);
+    return "=?utf-8?b?" + base64_encoder(s) + "?=";
+}
+
+bool atome(std::string_view mot) {
+    if (mot.empty() || mot.starts_with("=?")) return false;
+    return std::all_of(mot.begin(), mot.end(), [](char c) { return atext(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
+// Words that are atoms stay as they are; each run of other words becomes one
+// encoded word. Two encoded words are never side by side: readers disagree
+// on the space between them (RFC 2047 drops it, Python's email keeps it).
+std::string phrase_encodee(std::string_view nom) {
+    if (nom.empty() || nom.front() == ' ' || nom.back() == ' ' || nom.find("  ") != std::string_view::npos)
+        return mot_entier(nom);
+    std::string out;
+    std::string_view suite;  // the current run of words to encode
+    auto vider = [&] {
+        if (suite.empty()) return;
+        if (!out.empty()) out += ' ';
+        out += mot_entier(suite);
+        suite = {};
+    };
+    std::size_t debut = 0;
+    while (debut <= nom.size()) {
+        std::size_t fin = std::min(nom.find(' ', debut), nom.size());
+        std::string_view mot = nom.substr(debut, fin - debut);
+        if (atome(mot)) {
+            vider();
+            if (!out.empty()) out += ' ';
+            out += mot;
+        } else {
+            suite = suite.empty() ? mot : std::string_view(suite.data(), mot.data() + mot.size() - suite.data());
+        }
+        debut = fin + 1;
+    }
+    vider();
+    return out;
+}
+
 std::string phrase(std::string_view nom) {
     bool imprimables = nom.size() <= 512;
     bool atomes = !nom.empty() && nom.front() != ' ' && nom.back() != ' ' && nom.find("  ") == std::string_view::npos;
@@ -70,7 +118,7 @@ std::string phrase(std::string_view nom) {
         if (!imprimable(c)) imprimables = false;
         if (c != ' ' && !atext(c)) atomes = false;
     }
-    if (!imprimables || nom.find("=?") != std::string_view::npos) return mots_encodes(nom);
+    if (!imprimables || nom.find("=?") != std::string_view::npos) return phrase_encodee(nom);
     if (atomes) return std::string(nom);
     std::string out = "\"";
     for (char c : nom) {
@@ -85,12 +133,13 @@ std::string boite_entete(const Boite& b) {
     return phrase(b.nom) + " <" + b.entete + ">";
 }
 
-void ecrire_entete(std::string& sortie, std::string_view nom, std::string_view valeur) {
-    std::string v(valeur);
-    for (char& c : v)
-        if (c == '\r' || c == '\n') c = ' ';
-    // Folding points: the spaces outside quoted strings.
-    std::vector<std::size_t> coupures;
+namespace {
+
+// Cuts `v` before each space that lies outside a quoted string; each piece
+// after the first begins with its space.
+std::vector<std::string> morceaux_pliables(std::string_view v) {
+    std::vector<std::string> out;
+    std::size_t debut = 0;
     bool guillemets = false;
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (guillemets && v[i] == '\\') {
@@ -98,27 +147,65 @@ void ecrire_entete(std::string& sortie, std::string_view nom, std::string_view v
             continue;
         }
         if (v[i] == '"') guillemets = !guillemets;
-        if (v[i] == ' ' && !guillemets && i > 0) coupures.push_back(i);
+        if (v[i] == ' ' && !guillemets && i > 0) {
+            out.emplace_back(v.substr(debut, i - debut));
+            debut = i;
+        }
     }
-    coupures.push_back(v.size());
-    std::string_view tout(v);
-    std::string_view premier = tout.substr(0, coupures.front());
+    out.emplace_back(v.substr(debut));
+    return out;
+}
+
+// "Name: " and the pieces, with a fold before a piece (that holds more than
+// spaces) which would overflow the line.
+void plier(std::string& sortie, std::string_view nom, const std::vector<std::string>& morceaux) {
     sortie += nom;
-    sortie += ": ";
-    sortie += premier;
-    std::size_t longueur = nom.size() + 2 + premier.size();
-    for (std::size_t k = 0; k + 1 < coupures.size(); ++k) {
-        // Each further piece begins with its space; a fold goes before it
-        // when it holds more than spaces and would overflow the line.
-        std::string_view morceau = tout.substr(coupures[k], coupures[k + 1] - coupures[k]);
-        if (morceau.size() > 1 && longueur + morceau.size() > kLigne && longueur > nom.size() + 2) {
+    sortie += ':';
+    std::size_t longueur = nom.size() + 1;
+    bool premier = true;
+    for (const auto& m : morceaux) {
+        if (premier) {
+            sortie += ' ';
+            ++longueur;
+            premier = false;
+        } else if (m.size() > 1 && longueur + m.size() > kLigne && longueur > nom.size() + 2) {
             sortie += "\r\n";
             longueur = 0;
         }
-        sortie += morceau;
-        longueur += morceau.size();
+        sortie += m;
+        longueur += m.size();
     }
     sortie += "\r\n";
+}
+
+std::string sans_sauts(std::string_view valeur) {
+    std::string v(valeur);
+    for (char& c : v)
+        if (c == '\r' || c == '\n') c = ' ';
+    return v;
+}
+
+}  // namespace
+
+void ecrire_entete(std::string& sortie, std::string_view nom, std::string_view valeur) {
+    plier(sortie, nom, morceaux_pliables(sans_sauts(valeur)));
+}
+
+void ecrire_entete_adresses(std::string& sortie, std::string_view nom, const std::vector<std::string>& boites) {
+    // Folded between mailboxes only: readers do not all unfold a display
+    // name. A mailbox too long for one line is folded inside as well.
+    constexpr std::size_t kBoiteMax = 900;
+    std::vector<std::string> morceaux;
+    for (std::size_t i = 0; i < boites.size(); ++i) {
+        std::string m = (i > 0 ? " " : "") + sans_sauts(boites[i]) + (i + 1 < boites.size() ? "," : "");
+        if (m.size() <= kBoiteMax) {
+            morceaux.push_back(std::move(m));
+            continue;
+        }
+        auto dedans = morceaux_pliables(m);
+        morceaux.insert(morceaux.end(), dedans.begin(), dedans.end());
+    }
+    plier(sortie, nom, morceaux);
 }
 
 std::string date_entete(std::chrono::system_clock::time_point t) {

@@ -23,12 +23,20 @@ std::string texte_entete(std::string_view utf8);
 // printable ASCII, encoded words for anything else.
 std::string phrase(std::string_view nom);
 
+// A display name that needs encoding: its atoms as they are, each run of
+// other words as one encoded word, so that no two encoded words stand side
+// by side.
+std::string phrase_encodee(std::string_view nom);
+
 // "phrase <address>", or the address alone without a name.
 std::string boite_entete(const Boite& boite);
 
 // "Name: value" folded at the spaces of `valeur` that lie outside quoted
 // strings, with CRLF at the end. Line breaks in `valeur` become spaces.
 void ecrire_entete(std::string& sortie, std::string_view nom, std::string_view valeur);
+
+// An address header: the mailboxes comma separated, folded between them.
+void ecrire_entete_adresses(std::string& sortie, std::string_view nom, const std::vector<std::string>& boites);
 
 // "Mon, 14 Dec 2026 17:32:48 +0000".
 std::string date_entete(std::chrono::system_clock::time_point t);

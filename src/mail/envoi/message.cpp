@@ -12,12 +12,9 @@ namespace velquin::mail {
 
 namespace {
 
-std::string liste_entete(const std::vector<Boite>& boites) {
-    std::string out;
-    for (const auto& b : boites) {
-        if (!out.empty()) out += ", ";
-        out += boite_entete(b);
-    }
+std::vector<std::string> liste_entete(const std::vector<Boite>& boites) {
+    std::vector<std::string> out;
+    for (const auto& b : boites) out.push_back(boite_entete(b));
     return out;
 }
 
@@ -67,10 +64,10 @@ Resultat<MessagePret> construire_message(Envoi envoi, std::string_view email, st
     MessagePret m;
     std::string& out = m.octets;
     out.reserve(estimation);
-    ecrire_entete(out, "From", boite_entete(*de));
+    ecrire_entete_adresses(out, "From", {boite_entete(*de)});
     ecrire_entete(out, "Subject", texte_entete(envoi.objet));
-    if (!a->empty()) ecrire_entete(out, "To", liste_entete(*a));
-    if (!cc->empty()) ecrire_entete(out, "Cc", liste_entete(*cc));
+    if (!a->empty()) ecrire_entete_adresses(out, "To", liste_entete(*a));
+    if (!cc->empty()) ecrire_entete_adresses(out, "Cc", liste_entete(*cc));
     if (envoi.repond_a && !envoi.repond_a->empty()) {
         std::string id = "<" + nettoyer_id_message(*envoi.repond_a) + ">";
         ecrire_entete(out, "In-Reply-To", id);
