@@ -198,6 +198,14 @@ TEST(ImapClient, ConnectionFailures) {
         {"no TLS handshake", {{"handshake", false}}, "TLS handshake timed out after 2 s"},
         {"no greeting", {{"accueil", nullptr}}, "Timed out: the server sent nothing for 500 ms"},
     };
+    // The server name goes with a host name, never with an address literal.
+    for (const std::string hote : {"127.0.0.1", "localhost"}) {
+        ServeurImapScripte s(Json::object());
+        auto client = Client::connecter(hote, s.port(), kCourts);
+        ASSERT_TRUE(client.ok()) << client.texte_erreur();
+        ASSERT_TRUE(client->logout().ok());
+        EXPECT_EQ(s.journal().find("SNI ") == 0, hote == "localhost") << s.journal();
+    }
     // Any greeting line will do.
     {
         ServeurImapScripte s(Json{{"accueil", "hello there"}});

@@ -42,6 +42,11 @@ def main():
     if scenario.get("tls", True):
         contexte = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         contexte.load_cert_chain(scenario["cert"], scenario["key"])
+        # The server name the client sent, if any, goes to the log.
+        def noter_sni(_socket, nom, _contexte):
+            if nom:
+                journal.write(b"SNI " + nom.encode() + b"\n")
+        contexte.sni_callback = noter_sni
         try:
             conn = contexte.wrap_socket(brut, server_side=True)
         except (ssl.SSLError, OSError) as e:
