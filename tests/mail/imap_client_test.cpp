@@ -166,6 +166,16 @@ TEST(ImapClient, AppendSendsTheMessageOnlyAfterTheContinuation) {
     EXPECT_EQ(refus.journal(), "a1 APPEND \"Sent\" (\\Seen) {1}\r\n");
 }
 
+TEST(ImapClient, AServerThatStopsReadingTimesOut) {
+    ServeurImapScripte s(Json{{"reponses", {{"APPEND", {"__SUITE_SOURDE__"}}}}});
+    auto c = Client::connecter("127.0.0.1", s.port(), kCourts);
+    ASSERT_TRUE(c.ok());
+    const auto debut = std::chrono::steady_clock::now();
+    EXPECT_EQ(c->append("INBOX", "", std::string(64 << 20, 'x')).texte_erreur(),
+              "Timed out: the server took no data for 500 ms");
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, 10s);
+}
+
 TEST(ImapClient, SelectReadsCountsAndSkipsUnknownResponses) {
     ServeurImapScripte s(Json{{"reponses",
                            {{"SELECT",

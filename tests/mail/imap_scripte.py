@@ -13,7 +13,8 @@ Scenario members:
   reponses: {"VERB": [lines...]}: lines sent for a command of that verb,
             "{tag}" replaced by its tag. Special lines: "__COUPER__" closes
             the connection, "__MUET__" stops answering, "__SUITE__" sends
-            "+ go" and reads the literal the command announced, "__TLS__"
+            "+ go" and reads the literal the command announced ("__SUITE_SOURDE__"
+            sends it and reads nothing more), "__TLS__"
             starts TLS on the connection (as after STARTTLS).
   sans_etiquette: true for a line protocol without tags (SMTP): the verb is
             the first word; verbs without an entry then get "250 OK".
@@ -86,6 +87,10 @@ def main():
                 conn = contexte.wrap_socket(conn, server_side=True)
                 lecteur = conn.makefile("rb")
                 continue
+            if r == "__SUITE_SOURDE__":
+                conn.sendall(b"+ go\r\n")
+                time.sleep(3600)
+                return
             if r == "__SUITE__":
                 m = re.search(r"\{(\d+)\}$", texte)
                 conn.sendall(b"+ go\r\n")
