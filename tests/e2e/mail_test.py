@@ -27,6 +27,23 @@ window.velquin.invoke(arguments[0], arguments[1]).then(v => done(Object.keys(v))
 """
 
 
+def ouvrir_session(env, essais=2):
+    """The program with its entry page up; a loaded machine gets a second try."""
+    for essai in range(essais):
+        s = None
+        try:
+            s = Session(PROGRAMME, env)
+            s.attendre_page(90)
+            return s
+        except Exception as e:
+            if s is not None:
+                s.journal()
+                s.fermer()
+            if essai + 1 == essais:
+                raise
+            sys.stderr.write("nouvel essai après : %s\n" % e)
+
+
 class MailParLaFenetre(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -35,12 +52,8 @@ class MailParLaFenetre(unittest.TestCase):
             cls.f.trousseau()
             cls.u = cls.f.dovecot.nouvel_utilisateur()
             cls.smtp = cls.f.smtp([cls.u])
-            cls.s = Session(PROGRAMME, {"SSL_CERT_FILE": cls.f.ca})
-            cls.s.attendre_page(90)
+            cls.s = ouvrir_session({"SSL_CERT_FILE": cls.f.ca})
         except BaseException:
-            if getattr(cls, "s", None) is not None:
-                cls.s.journal()
-                cls.s.fermer()
             cls.f.fermer()
             raise
 
