@@ -90,7 +90,8 @@ class Dovecot:
         conf = os.path.join(dossier, "dovecot.conf")
         with open(conf, "w") as f:
             f.write(self._config(cert, cle))
-        self.processus = subprocess.Popen(["dovecot", "-F", "-c", conf], preexec_fn=_lier_au_parent)
+        dovecot = shutil.which("dovecot") or "/usr/sbin/dovecot"
+        self.processus = subprocess.Popen([dovecot, "-F", "-c", conf], preexec_fn=_lier_au_parent)
         _noter(self.processus.pid)
         fin = time.time() + 15
         while not _ecoute(self.port):
