@@ -183,6 +183,9 @@ TEST(TriJsonLd, TaillesEtFinsIncompletes) {
 TEST(TriFactures, Aiguillage) {
     const std::string pdf = pdf_minimal();
     const std::string pdf_fx = pdf_minimal("factur-x.xml");
+    const std::string pdf_zugferd = pdf_minimal("ZUGFeRD-invoice.xml");
+    const std::string pdf_xrechnung = pdf_minimal("XRechnung.XML");
+    const std::string cii = xml_cii(), cii_loin = xml_cii(4'000), ubl = xml_ubl_avoir();
     struct Cas {
         const char* quoi;
         PieceSource piece;
@@ -194,16 +197,16 @@ TEST(TriFactures, Aiguillage) {
         {"scan without keyword", {"scan.pdf", "application/pdf", pdf}, false, false},
         {"scan with the mail's flag", {"scan.pdf", "application/pdf", pdf}, true, true},
         {"scan embedding factur-x.xml", {"scan.pdf", "application/pdf", pdf_fx}, false, true},
-        {"embedded ZUGFeRD name", {"scan.pdf", "application/pdf", pdf_minimal("ZUGFeRD-invoice.xml")}, false, true},
-        {"embedded XRechnung name", {"scan.pdf", "application/pdf", pdf_minimal("XRechnung.XML")}, false, true},
+        {"embedded ZUGFeRD name", {"scan.pdf", "application/pdf", pdf_zugferd}, false, true},
+        {"embedded XRechnung name", {"scan.pdf", "application/pdf", pdf_xrechnung}, false, true},
         {"octet-stream starting %PDF-", {"document", "application/octet-stream", pdf_fx}, false, true},
         {"octet-stream, not a PDF", {"document", "application/octet-stream", "PK\x03\x04 factur-x.xml"}, true, false},
         {"no type, PDF by content", {"pi\u00e8ce jointe", "", pdf}, true, true},
         {"no type, not a PDF", {"note.txt", "", "hello"}, true, false},
         {"\"%PDF\" alone is too short", {"x", "", "%PDF"}, true, false},
-        {"CII in the head", {"facture.xml", "application/xml", xml_cii()}, false, true},
-        {"CII marker after byte 4,000", {"donnees.xml", "application/xml", xml_cii(4'000)}, false, false},
-        {"UBL credit note, text/xml", {"a17", "text/xml", xml_ubl_avoir()}, false, true},
+        {"CII in the head", {"facture.xml", "application/xml", cii}, false, true},
+        {"CII marker after byte 4,000", {"donnees.xml", "application/xml", cii_loin}, false, false},
+        {"UBL credit note, text/xml", {"a17", "text/xml", ubl}, false, true},
         {"XML without marker, flag set", {"export.xml", "text/xml", "<root/>"}, true, false},
         {"XML named, PDF typed", {"f.xml", "application/pdf", "<root/>"}, true, true},
         {"image with a keyword", {"facture.png", "image/png", "\x89PNG"}, true, false},
@@ -226,7 +229,7 @@ TEST(TriFactures, PlafondDeQuinzeMio) {
 TEST(TriFactures, EntreesEtContenu) {
     const std::string pdf = pdf_minimal("factur-x.xml");
     std::vector<PieceSource> pieces = {
-        {"photo.jpg", "image/jpeg", "\xFF\xD8\xFF"},
+        {"photo.jpg", "image/jpeg", std::string_view("\xFF\xD8\xFF")},
         {"scan.pdf", "application/pdf", pdf},
     };
     auto r = pieces_facture(pieces, false);

@@ -21,7 +21,7 @@ bool test_pdf(const PieceSource& p, std::string_view nom_bas, bool drapeau_mail)
 }
 
 bool test_xml(const PieceSource& p, std::string_view nom_bas, bool pdf, bool drapeau_mail) {
-    std::string_view tete = std::string_view(p.contenu).substr(0, TETE_XML);
+    std::string_view tete = p.contenu.substr(0, TETE_XML);
     if (contient_ascii_sans_casse(tete, "invoice") || contient_ascii_sans_casse(tete, "creditnote")) return true;
     return pdf && test_pdf(p, nom_bas, drapeau_mail);
 }
@@ -48,8 +48,8 @@ std::vector<PieceExtraite> pieces_facture(const std::vector<PieceSource>& pieces
     r.reserve(pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const PieceSource& p = pieces[i];
-        PieceExtraite e{i, p.nom, p.type_mime, p.contenu.size(), std::nullopt};
-        if (candidate_facture(p, drapeau_mail)) e.base64 = base64_encoder(std::string_view(p.contenu));
+        PieceExtraite e{i, std::string(p.nom), std::string(p.type_mime), p.contenu.size(), std::nullopt};
+        if (candidate_facture(p, drapeau_mail)) e.base64 = base64_encoder(p.contenu);
         r.push_back(std::move(e));
     }
     return r;

@@ -9,11 +9,11 @@
 
 namespace velquin::mail::tri {
 
-// One attachment as the analysis gives it.
+// One attachment as the analysis gives it (views into the analysed mail).
 struct PieceSource {
-    std::string nom;        // with the default "pièce jointe" already applied
-    std::string type_mime;  // "type/subtype" in lower case, "" without a Content-Type
-    std::string contenu;    // decoded content
+    std::string_view nom;        // with the default "pièce jointe" already applied
+    std::string_view type_mime;  // "type/subtype" in lower case, "" without a Content-Type
+    std::string_view contenu;    // decoded content
 };
 
 struct PieceExtraite {
