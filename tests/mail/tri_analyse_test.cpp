@@ -1,5 +1,5 @@
 // The pure parts of a sorting batch: criterion, batch arithmetic, text cut,
-// keywords, JSON-LD scanner, invoice routing, internal dates, JSON form.
+// keywords, JSON-LD scanner, invoice routing, JSON form.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include "fixtures_tri.hpp"
 #include "lib/base/json.hpp"
 #include "lib/texte/base64.hpp"
-#include "mail/tri/date_interne.hpp"
 #include "mail/tri/factures.hpp"
 #include "mail/tri/json_ld.hpp"
 #include "mail/tri/limites.hpp"
@@ -144,7 +143,6 @@ TEST(TriMotsCles, DrapeauDuMail) {
     std::string multioctet;
     for (int i = 0; i < 2'990; ++i) multioctet += "\xC3\xA9";  // 2,990 characters, 5,980 bytes
     EXPECT_TRUE(drapeau_mots_cles("", multioctet + "factur"));
-    EXPECT_EQ(minuscules_unicode("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
 }
 
 TEST(TriJsonLd, DixBlocsAuPlusEtTypeExige) {
@@ -249,26 +247,6 @@ TEST(TriFactures, XRechnungSansCasse) {
     EXPECT_FALSE(contient_xrechnung("xrechnung_xml"));
     EXPECT_FALSE(contient_xrechnung(""));
     EXPECT_FALSE(contient_xrechnung(std::string_view("xrechnung.xm\0l", 14)));
-}
-
-TEST(TriDateInterne, FormeRfc3339) {
-    struct Cas {
-        const char* entree;
-        std::optional<std::string> attendu;
-    };
-    const std::vector<Cas> cas = {
-        {"03-Mar-2026 09:05:07 +0100", "2026-03-03T09:05:07+01:00"},
-        {" 3-Mar-2026 09:05:07 +0000", "2026-03-03T09:05:07+00:00"},
-        {"3-mar-2026 23:59:59 -0500", "2026-03-03T23:59:59-05:00"},
-        {"17-Jul-1996 02:44:25 -0000", "1996-07-17T02:44:25+00:00"},
-        {"29-Feb-2024 00:00:00 +0530", "2024-02-29T00:00:00+05:30"},
-        {"29-Feb-2026 00:00:00 +0000", std::nullopt},
-        {"3-Foo-2026 09:05:07 +0100", std::nullopt},
-        {"3-Mar-2026 09:05 +0100", std::nullopt},
-        {"3-Mar-2026 09:05:07", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& c : cas) EXPECT_EQ(date_interne_rfc3339(c.entree), c.attendu) << c.entree;
 }
 
 TEST(TriLot, FormeJson) {

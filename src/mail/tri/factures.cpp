@@ -1,6 +1,7 @@
 #include "mail/tri/factures.hpp"
 
 #include "lib/texte/base64.hpp"
+#include "mail/mime/en_tetes_bruts.hpp"
 #include "mail/tri/limites.hpp"
 #include "mail/tri/mots_cles.hpp"
 #include "mail/tri/texte.hpp"
@@ -31,7 +32,7 @@ bool test_xml(const PieceSource& p, std::string_view nom_bas, bool pdf, bool dra
 bool contient_xrechnung(std::string_view octets) { return contient_ascii_sans_casse(octets, "xrechnung.xml"); }
 
 bool candidate_facture(const PieceSource& p, bool drapeau_mail) {
-    const std::string nom_bas = minuscules_unicode(p.nom);
+    const std::string nom_bas = mime::minuscules_unicode(p.nom);
     const std::string_view type = p.type_mime;
     const bool petite = p.contenu.size() <= TAILLE_MAX_PIECE;
     const bool pdf = finit_par(nom_bas, ".pdf") || type == "application/pdf" ||

@@ -13,9 +13,6 @@ inline constexpr std::array<std::string_view, 9> MOTS_CLES = {
     "receipt", "re\u00e7u de paiement", "fattura",
 };
 
-// Unicode lower case of a UTF-8 text (invalid bytes become U+FFFD first).
-std::string minuscules_unicode(std::string_view texte);
-
 // Whether lower-cased text holds one of the words.
 bool contient_mot_cle(std::string_view minuscule);
 
