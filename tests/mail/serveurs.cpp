@@ -311,8 +311,10 @@ std::string config_dovecot(const fs::path& d, std::uint16_t port, std::uint16_t 
         c << "default_login_user = " << utilisateur << "\n"
           << "default_internal_user = " << utilisateur << "\n";
     }
-    c << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " << (d / "utilisateurs").string()
-      << "\n}\n"
+    // One passwd file per user: Dovecot re-reads a shared file at most once a
+    // second, so a user added just after a login would not be found.
+    c << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u "
+      << (d / "utilisateurs").string() << "/%u\n}\n"
       << "userdb {\n  driver = static\n  args = uid=" << utilisateur << " gid=" << groupe
       << " home=" << (d / "boites").string() << "/%u\n}\n"
       << "namespace inbox {\n  inbox = yes\n  separator = /\n";
@@ -339,7 +341,7 @@ Dovecot::Dovecot(OptionsDovecot options) : options_(options) {
         if (pw == nullptr) echouer("no dovenull user: is dovecot-imapd installed?");
         if (::chown((dossier_ / "boites").c_str(), pw->pw_uid, pw->pw_gid) != 0) echouer("chown");
     }
-    ecrire_fichier(dossier_ / "utilisateurs", "");
+    fs::create_directories(dossier_ / "utilisateurs");
     try {
         demarrer();
     } catch (...) {
@@ -395,7 +397,7 @@ Utilisateur Dovecot::nouvel_utilisateur(const std::string& prefixe) {
     int n = ++compteur_;
     Utilisateur u{prefixe + std::to_string(n) + "-" + std::to_string(::getpid()) + "@exemple.test",
                   "mdp" + std::to_string(n) + "abcdefgh"};
-    std::ofstream f(dossier_ / "utilisateurs", std::ios::app);
+    std::ofstream f(dossier_ / "utilisateurs" / u.nom);
     f << u.nom << ":{PLAIN}" << u.mot_de_passe << "::::::\n";
     return u;
 }
