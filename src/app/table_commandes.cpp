@@ -15,6 +15,8 @@
 #include "lib/moteur/outils.hpp"
 #include "lib/pont/gestionnaire.hpp"
 #include "mail/commandes/comptes.hpp"
+#include "mail/commandes/marquage.hpp"
+#include "mail/commandes/tri.hpp"
 #include "sauvegarde/liste.hpp"
 #include "sauvegarde/sessions.hpp"
 
@@ -76,6 +78,15 @@ const std::vector<Commande>& construire() {
         {"mail_compte", M::sync, operation(&mail::mail_compte, texte("entreprise"))},
         {"mail_comptes", M::sync, operation(&mail::mail_comptes, texte("entreprise"))},
         {"mail_debrancher", M::sync, operation(&mail::mail_debrancher, texte("entreprise"))},
+
+        // ---- Mail: seen flag, trash, sorting batches ----
+        {"mail_marquer", M::async,
+         operation(&mail::mail_marquer, texte("entreprise"), texte("dossier"), u32("uid"), booleen("lu"))},
+        {"mail_corbeille", M::async,
+         operation(&mail::mail_corbeille, texte("entreprise"), texte("dossier"), u32("uid"), texte("corbeille"))},
+        {"mail_tri_lot", M::async,
+         operation(&mail::mail_tri_lot, texte("entreprise"), texte("dossier"), u32_optionnel("depuisUid"),
+                   texte_optionnel("depuisDate"), u32("max"))},
 
         // ---- Local backups ----
         {"sauvegarde_dossier", M::sync, operation(&sauvegarde_dossier, texte("slug"))},
