@@ -88,7 +88,8 @@ TEST(MailCorbeille, NomsCitesEtCorbeilleAbsente) {
 
     // Without a saved mailbox.
     Pont vide(std::make_shared<ApplicationTest>(b.donnees / "ailleurs"));
-    r = vide.appeler("mail_corbeille", {{"entreprise", "acme"}, {"dossier", "INBOX"}, {"uid", 1}, {"corbeille", "Trash"}});
+    r = vide.appeler("mail_corbeille",
+                     {{"entreprise", "acme"}, {"dossier", "INBOX"}, {"uid", 1}, {"corbeille", "Trash"}});
     EXPECT_EQ(r.corps, "Aucune bo\u00eete mail branch\u00e9e.");
 }
 

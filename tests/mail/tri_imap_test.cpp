@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "mail/imap/client.hpp"
+#include "fixtures_tri.hpp"
 #include "mail/tri/importer.hpp"
 #include "mails_tri.hpp"
 #include "serveurs.hpp"
@@ -145,6 +146,50 @@ TEST(TriImap, TropGrosASaPlaceEtDrapeauxIntacts) {
     EXPECT_FALSE(vu(boite[1]));
     EXPECT_FALSE(vu(boite[2]));
     EXPECT_FALSE(vu(boite[3]));
+}
+
+TEST(TriImap, ContenusAnalysesSurLeServeur) {
+    Dovecot& d = Dovecot::partage();
+    const auto u = d.nouvel_utilisateur("tri");
+    const std::string pdf = pdf_minimal();
+    const std::string ics = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:Point\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    std::string html = "<html><head><script type=\"text/javascript\">var a = 1;</script>";
+    for (int i = 0; i < 12; ++i)
+        html += "<script type=\"application/ld+json\">{\"n\":" + std::to_string(i) + "}</script>";
+    html += "</head><body>R\u00e9servation</body></html>";
+    std::string long_texte(39'999, 'a');
+    long_texte += "\xC3\xA9" + std::string(10'000 - 1, 'b');
+    const auto uids = d.ajouter(
+        u, {{"INBOX", mail_pieces("Documents", "Bonjour",
+                                  {{"Facture.pdf", "application/pdf", pdf},
+                                   {"scan.pdf", "application/pdf", pdf},
+                                   {"scan-fx.pdf", "application/pdf", pdf_minimal("factur-x.xml")},
+                                   {"document", "application/octet-stream", pdf_minimal("factur-x.xml")},
+                                   {"cii.xml", "application/xml", xml_cii()},
+                                   {"cii-loin.xml", "application/xml", xml_cii(4'000)},
+                                   {"ubl.xml", "text/xml", xml_ubl_avoir()}}),
+             {}, {}},
+            {"INBOX", mail_pieces("Votre facture", "Bonjour", {{"scan.pdf", "application/pdf", pdf}}), {}, {}},
+            {"INBOX",
+             mail_pieces("Invitation", "Point",
+                         {{"", "text/calendar", ics, true}, {"invite.ics", "application/ics", ics}}),
+             {},
+             {}},
+            {"INBOX", mail_html("R\u00e9servation", "R\u00e9servation", html), {}, {}},
+            {"INBOX", mail_texte("Long", long_texte), {}, {}}});
+    auto c = session(d, u);
+    auto lot = importer_sur_session(c, 0, std::nullopt, 10);
+    ASSERT_TRUE(lot.ok()) << lot.texte_erreur();
+    ASSERT_EQ(uids_de(*lot), uids);
+    const auto& m = lot->mails;
+    std::vector<bool> candidates;
+    for (const auto& p : m[0].pieces) candidates.push_back(p.base64.has_value());
+    EXPECT_EQ(candidates, (std::vector<bool>{true, false, true, true, true, false, true}));
+    ASSERT_EQ(m[1].pieces.size(), 1u);
+    EXPECT_TRUE(m[1].pieces[0].base64.has_value());
+    EXPECT_EQ(m[2].calendriers, (std::vector<std::string>{ics, ics}));
+    EXPECT_EQ(m[3].json_ld.size(), 10u);
+    EXPECT_EQ(m[4].texte.size(), 39'999u);
 }
 
 }  // namespace
