@@ -54,16 +54,16 @@ Resultat<Rien> importer_tranche(imap::Client& client, std::span<const std::uint3
     auto r = client.executer("UID FETCH " + joindre(a_lire) + " (UID INTERNALDATE BODY.PEEK[])");
     if (!r) return r.erreur();
     for (auto& rep : *r) {
-        if (rep.nom != "FETCH") continue;
         auto uid = rep.uid();
         const std::string* corps = rep.corps();
-        if (!uid || corps == nullptr) continue;
-        auto analyse = mime::analyser_mail(*corps);
-        if (!analyse) continue;
-        auto date = rep.date_interne();
-        mails.push_back(construire_mail_tri(
-            *uid, *analyse, date ? std::optional<std::string_view>(*date) : std::nullopt));
-        rep = imap::Reponse{};
+        if (rep.nom == "FETCH" && uid && corps != nullptr) {
+            if (auto analyse = mime::analyser_mail(*corps)) {
+                auto date = rep.date_interne();
+                mails.push_back(construire_mail_tri(
+                    *uid, *analyse, date ? std::optional<std::string_view>(*date) : std::nullopt));
+            }
+        }
+        rep = imap::Reponse{};  // each source freed once read
     }
     return Rien{};
 }
@@ -71,7 +71,7 @@ Resultat<Rien> importer_tranche(imap::Client& client, std::span<const std::uint3
 }  // namespace
 
 Resultat<LotTri> importer_sur_session(imap::Client& client, std::optional<std::uint32_t> depuis_uid,
-                                           const std::optional<std::string>& depuis_date, std::uint32_t max) {
+                                      const std::optional<std::string>& depuis_date, std::uint32_t max) {
     LotTri lot;
     lot.uid_validity = client.selection().uid_validite.value_or(0);
     lot.uid_suivant = client.selection().uid_suivant.value_or(0);
