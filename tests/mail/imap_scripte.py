@@ -13,7 +13,10 @@ Scenario members:
   reponses: {"VERB": [lines...]}: lines sent for a command of that verb,
             "{tag}" replaced by its tag. Special lines: "__COUPER__" closes
             the connection, "__MUET__" stops answering, "__SUITE__" sends
-            "+ go" and reads the literal the command announced.
+            "+ go" and reads the literal the command announced, "__TLS__"
+            starts TLS on the connection (as after STARTTLS).
+  sans_etiquette: true for a line protocol without tags (SMTP): the verb is
+            the first word; verbs without an entry then get "250 OK".
 Verbs without an entry get "{tag} OK done".
 """
 import json
@@ -60,15 +63,24 @@ def main():
         journal.write(ligne)
         texte = ligne.decode("utf-8", "replace").rstrip("\r\n")
         morceaux = texte.split(" ", 2)
+        if scenario.get("sans_etiquette"):
+            morceaux.insert(0, "")
         tag = morceaux[0]
         verbe = morceaux[1].upper() if len(morceaux) > 1 else ""
-        for r in reponses.get(verbe, ["{tag} OK done"]):
+        defaut = ["250 OK"] if scenario.get("sans_etiquette") else ["{tag} OK done"]
+        for r in reponses.get(verbe, defaut):
             if r == "__COUPER__":
                 conn.close()
                 return
             if r == "__MUET__":
                 time.sleep(3600)
                 return
+            if r == "__TLS__":
+                contexte = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+                contexte.load_cert_chain(scenario["cert"], scenario["key"])
+                conn = contexte.wrap_socket(conn, server_side=True)
+                lecteur = conn.makefile("rb")
+                continue
             if r == "__SUITE__":
                 m = re.search(r"\{(\d+)\}$", texte)
                 conn.sendall(b"+ go\r\n")

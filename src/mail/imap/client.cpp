@@ -69,8 +69,9 @@ Resultat<Client> Client::connecter(std::string_view hote, std::uint16_t port, co
     if (auto r = connexion->demarrer_tls(hote, delais.connexion); !r) return r.erreur();
     connexion->limiter_inactivite(delais.inactivite);
     auto etat = std::make_unique<Etat>(Etat{std::move(*connexion), 0, {}, std::nullopt});
-    // The greeting's content is not examined.
-    if (auto accueil = etat->lire(); !accueil) return accueil.erreur();
+    // The greeting's content is not examined: one line.
+    std::string accueil;
+    if (auto r = etat->connexion.ligne(accueil, kTailleMaxReponse); !r) return r.erreur();
     return Client(std::move(etat));
 }
 
