@@ -14,6 +14,7 @@
 #include "lib/moteur/lancements.hpp"
 #include "lib/moteur/outils.hpp"
 #include "lib/pont/gestionnaire.hpp"
+#include "mail/commandes/comptes.hpp"
 #include "sauvegarde/liste.hpp"
 #include "sauvegarde/sessions.hpp"
 
@@ -69,7 +70,12 @@ const std::vector<Commande>& construire() {
         {"installer_outils", M::async, operation(&installer_outils)},
         {"verifier_outils", M::async, operation([] { return Resultat<VerificationOutils>(verifier_outils()); })},
 
-        // ---- Mail ----
+        // ---- Mail: mailboxes ----
+        {"mail_brancher", M::async,
+         operation(&mail::mail_brancher, texte("entreprise"), record<mail::Reglage, &mail::lire_reglage>("reglage"))},
+        {"mail_compte", M::sync, operation(&mail::mail_compte, texte("entreprise"))},
+        {"mail_comptes", M::sync, operation(&mail::mail_comptes, texte("entreprise"))},
+        {"mail_debrancher", M::sync, operation(&mail::mail_debrancher, texte("entreprise"))},
 
         // ---- Local backups ----
         {"sauvegarde_dossier", M::sync, operation(&sauvegarde_dossier, texte("slug"))},
