@@ -83,6 +83,7 @@ protected:
 TEST_F(CommandesLecture, FoldersComeByRoleWithoutNoselect) {
     serveur().creer_dossier(u_, "Notes");
     serveur().creer_dossier(u_, "Sent Messages");
+    serveur().creer_dossier(u_, "Projets/2026");  // "Projets" is listed with \Noselect
     Json d = reussir("mail_dossiers", Json::object());
     ASSERT_TRUE(d.is_array());
     std::vector<std::pair<std::string, std::string>> vu;
@@ -94,7 +95,8 @@ TEST_F(CommandesLecture, FoldersComeByRoleWithoutNoselect) {
     EXPECT_EQ(vu.front().first, "INBOX");
     EXPECT_EQ(vu.front().second, "inbox");
     // Each special-use folder by its attribute, then the others; ranks never go down.
-    for (const char* nom : {"Sent", "Drafts", "Archive", "Junk", "Trash", "Notes", "Sent Messages"})
+    EXPECT_EQ(std::find_if(vu.begin(), vu.end(), [](auto& p) { return p.first == "Projets"; }), vu.end());
+    for (const char* nom : {"Sent", "Drafts", "Archive", "Junk", "Trash", "Notes", "Sent Messages", "Projets/2026"})
         EXPECT_NE(std::find_if(vu.begin(), vu.end(), [&](auto& p) { return p.first == nom; }), vu.end()) << nom;
     auto rang = [](const std::string& r) {
         const std::vector<std::string> o = {"inbox", "sent", "drafts", "archive", "junk", "trash", "autre"};
