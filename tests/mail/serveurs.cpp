@@ -306,13 +306,14 @@ std::string config_dovecot(const fs::path& d, std::uint16_t port, std::uint16_t 
       << "first_valid_uid = 1\n"
       << "first_valid_gid = 1\n"
       << "auth_mechanisms = plain login\n"
+      << "auth_failure_delay = 0\n"
       << "mail_location = maildir:~/Maildir\n";
     if (!root) {
         c << "default_login_user = " << utilisateur << "\n"
           << "default_internal_user = " << utilisateur << "\n";
     }
-    // One passwd file per user: Dovecot re-reads a shared file at most once a
-    // second, so a user added just after a login would not be found.
+    // One file per user: a passwd-file is read again at most once a second,
+    // a file not yet seen is read at once.
     c << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u "
       << (d / "utilisateurs").string() << "/%u\n}\n"
       << "userdb {\n  driver = static\n  args = uid=" << utilisateur << " gid=" << groupe
@@ -325,7 +326,9 @@ std::string config_dovecot(const fs::path& d, std::uint16_t port, std::uint16_t 
       << "service imap-login {\n"
       << "  inet_listener imap {\n    port = " << port_clair << "\n  }\n"
       << "  inet_listener imaps {\n    port = " << port << "\n    ssl = yes\n  }\n"
-      << "}\n";
+      << "}\n"
+      // No growing delay after failed logins: tests fail logins on purpose.
+      << "service anvil {\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n";
     return c.str();
 }
 
@@ -397,8 +400,7 @@ Utilisateur Dovecot::nouvel_utilisateur(const std::string& prefixe) {
     int n = ++compteur_;
     Utilisateur u{prefixe + std::to_string(n) + "-" + std::to_string(::getpid()) + "@exemple.test",
                   "mdp" + std::to_string(n) + "abcdefgh"};
-    std::ofstream f(dossier_ / "utilisateurs" / u.nom);
-    f << u.nom << ":{PLAIN}" << u.mot_de_passe << "::::::\n";
+    ecrire_fichier(dossier_ / "utilisateurs" / u.nom, u.nom + ":{PLAIN}" + u.mot_de_passe + "::::::\n");
     return u;
 }
 
