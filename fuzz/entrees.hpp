@@ -15,4 +15,7 @@ void imap_reponse(const std::uint8_t* octets, std::size_t taille);
 // body of the bytes and checks its line ends and dot-stuffing.
 void smtp_reponse(const std::uint8_t* octets, std::size_t taille);
 
+// Reads an account file; a Compte read back from its own bytes must be equal.
+void compte(const std::uint8_t* octets, std::size_t taille);
+
 }  // namespace velquin::fuzz

@@ -166,6 +166,16 @@ TEST(ImapClient, AppendSendsTheMessageOnlyAfterTheContinuation) {
     EXPECT_EQ(refus.journal(), "a1 APPEND \"Sent\" (\\Seen) {1}\r\n");
 }
 
+TEST(ImapClient, AServerThatStopsReadingTimesOut) {
+    ServeurImapScripte s(Json{{"reponses", {{"APPEND", {"__SUITE_SOURDE__"}}}}});
+    auto c = Client::connecter("127.0.0.1", s.port(), kCourts);
+    ASSERT_TRUE(c.ok());
+    const auto debut = std::chrono::steady_clock::now();
+    EXPECT_EQ(c->append("INBOX", "", std::string(64 << 20, 'x')).texte_erreur(),
+              "Timed out: the server took no data for 500 ms");
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, 10s);
+}
+
 TEST(ImapClient, SelectReadsCountsAndSkipsUnknownResponses) {
     ServeurImapScripte s(Json{{"reponses",
                            {{"SELECT",
@@ -198,6 +208,14 @@ TEST(ImapClient, ConnectionFailures) {
         {"no TLS handshake", {{"handshake", false}}, "TLS handshake timed out after 2 s"},
         {"no greeting", {{"accueil", nullptr}}, "Timed out: the server sent nothing for 500 ms"},
     };
+    // The server name goes with a host name, never with an address literal.
+    for (const std::string hote : {"127.0.0.1", "localhost"}) {
+        ServeurImapScripte s(Json::object());
+        auto client = Client::connecter(hote, s.port(), kCourts);
+        ASSERT_TRUE(client.ok()) << client.texte_erreur();
+        ASSERT_TRUE(client->logout().ok());
+        EXPECT_EQ(s.journal().find("SNI ") == 0, hote == "localhost") << s.journal();
+    }
     // Any greeting line will do.
     {
         ServeurImapScripte s(Json{{"accueil", "hello there"}});

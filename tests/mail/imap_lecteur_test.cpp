@@ -130,6 +130,7 @@ TEST(ImapLecteur, UnknownUntaggedResponsesAreSkippedNotFatal) {
     const Reponse r = lire_ok("* XWEIRD (((\"unterminated\r\n");
     EXPECT_EQ(r.nom, "XWEIRD");
     EXPECT_TRUE(r.donnees.empty());
+    for (const char* vide : {"*\r\n", "* \r\n", "* 7\r\n"}) EXPECT_EQ(lire_ok(vide).nom, "") << vide;
     // And the reader stays in step: the next response reads normally.
     reseau::SourceMemoire source("* XWEIRD )))\r\n* 4 EXISTS\r\na1 OK done\r\n");
     EXPECT_EQ(imap::lire_reponse(source)->nom, "XWEIRD");

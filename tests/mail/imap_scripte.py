@@ -10,10 +10,12 @@ Scenario members:
   cert, key: the server certificate
   accueil: greeting line ("* OK ready"), or null to send nothing at all
   handshake: false to accept the TCP connection and never start TLS
-  reponses: {"VERB": [lines...]}: lines sent for a command of that verb,
+  reponses: {"VERB": [lines...]}: lines sent for a command of that verb
+            ("UID EXPUNGE": of that verb and first argument, before "UID"),
             "{tag}" replaced by its tag. Special lines: "__COUPER__" closes
             the connection, "__MUET__" stops answering, "__SUITE__" sends
-            "+ go" and reads the literal the command announced, "__TLS__"
+            "+ go" and reads the literal the command announced ("__SUITE_SOURDE__"
+            sends it and reads nothing more), "__TLS__"
             starts TLS on the connection (as after STARTTLS).
   sans_etiquette: true for a line protocol without tags (SMTP): the verb is
             the first word; verbs without an entry then get "250 OK".
@@ -42,6 +44,11 @@ def main():
     if scenario.get("tls", True):
         contexte = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         contexte.load_cert_chain(scenario["cert"], scenario["key"])
+        # The server name the client sent, if any, goes to the log.
+        def noter_sni(_socket, nom, _contexte):
+            if nom:
+                journal.write(b"SNI " + nom.encode() + b"\n")
+        contexte.sni_callback = noter_sni
         try:
             conn = contexte.wrap_socket(brut, server_side=True)
         except (ssl.SSLError, OSError) as e:
@@ -68,7 +75,10 @@ def main():
         tag = morceaux[0]
         verbe = morceaux[1].upper() if len(morceaux) > 1 else ""
         defaut = ["250 OK"] if scenario.get("sans_etiquette") else ["{tag} OK done"]
-        for r in reponses.get(verbe, defaut):
+        # "UID EXPUNGE" and the like: a two-word entry wins over the verb's.
+        suite = morceaux[2].split(" ", 1)[0].upper() if len(morceaux) > 2 else ""
+        lignes = reponses.get(verbe + " " + suite, reponses.get(verbe, defaut))
+        for r in lignes:
             if r == "__COUPER__":
                 conn.close()
                 return
@@ -81,6 +91,10 @@ def main():
                 conn = contexte.wrap_socket(conn, server_side=True)
                 lecteur = conn.makefile("rb")
                 continue
+            if r == "__SUITE_SOURDE__":
+                conn.sendall(b"+ go\r\n")
+                time.sleep(3600)
+                return
             if r == "__SUITE__":
                 m = re.search(r"\{(\d+)\}$", texte)
                 conn.sendall(b"+ go\r\n")

@@ -65,8 +65,8 @@ public:
             r.texte = utf8_remplacer(std::string_view(ligne_).substr(pos_));
             return r;
         }
-        if (ligne_.size() >= 2 && ligne_[0] == '*' && ligne_[1] == ' ') {
-            pos_ = 2;
+        if (!ligne_.empty() && ligne_[0] == '*' && (ligne_.size() == 1 || ligne_[1] == ' ')) {
+            pos_ = std::min<std::size_t>(2, ligne_.size());
             lire_non_etiquetee(r);
             return r;
         }
@@ -161,7 +161,7 @@ private:
             premier = mot();
         }
         r.nom = majuscules(premier);
-        if (r.nom.empty()) refuser("no response name");
+        if (r.nom.empty()) return;  // nothing we can use: skipped
         if (!r.numero && statut(r.nom)) {
             texte_statut(r);
             return;
