@@ -359,10 +359,11 @@ class Fenetre(unittest.TestCase):
         r = self.s.script_async("""
             const v = window.velquin, evts = [], errs = [];
             let run = null, fin = null;
-            const voir = () => { if (run && fin) done({run, evts, errs, fin}); };
+            // The error stream has its own reader: its line may come after the end.
+            const voir = () => { if (run && fin && errs.length) done({run, evts, errs, fin}); };
             (async () => {
               await v.event.listen('claude-evt', e => evts.push(e.payload));
-              await v.event.listen('claude-err', e => errs.push(e.payload));
+              await v.event.listen('claude-err', e => { errs.push(e.payload); voir(); });
               await v.event.listen('claude-fin', e => { fin = e.payload; voir(); });
               run = await v.invoke('lancer', {marque: 'plm', message: 'Bonjour'});
               voir();
