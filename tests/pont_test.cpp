@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -21,7 +22,7 @@ Reponse executer(const Operation& op, std::string_view commande, Charge charge) 
     Etat etat;
     Requete requete{std::move(charge), {}};
     Contexte ctx{app, etat, requete};
-    return op(ctx, commande);
+    return *op(ctx, commande);
 }
 
 Reponse executer_json(const Operation& op, std::string_view commande, const std::string& json) {
@@ -249,6 +250,72 @@ TEST(Dispatch, SyncSurLeFilAppelantAsyncSurLeRuntime) {
     Appel inconnu{"nope", Requete{Json::object(), {}}, std::make_shared<test::ApplicationTest>(),
                   [](Reponse) { FAIL() << "unknown command answered by the handler"; }};
     EXPECT_FALSE(gestionnaire_commandes(std::move(inconnu), services));
+}
+
+// One route for commands and plugin operations: a row's permissions are
+// checked against the calling window's grants, and names outside the table
+// are answered by the same code.
+TEST(Dispatch, PermissionsDesLignesEtNomsInconnus) {
+    std::function<void()> plus_tard;
+    TableCommandes table({
+        {"maintenant", Mode::sync, operation([] { return Resultat<int>(1); })},
+        {"plugin:essai|lire", Mode::sync, operation([](std::string t) { return Resultat<std::string>(t); }, texte("t")),
+         {"essai:default", "essai:lire"}},
+        {"plugin:essai|attendre", Mode::sync,
+         operation_differee<bool>([&](const Contexte&, const Rappel<bool>& rappel) {
+             plus_tard = [rappel] { rappel(true); };
+         }),
+         {"essai:default"}},
+    });
+    auto etat = std::make_shared<Etat>();
+    Runtime runtime(2, 2);
+    Services services{etat, &runtime, &table,
+                      [](std::string_view fenetre, std::span<const std::string_view> requises) {
+                          return fenetre == "main" && std::find(requises.begin(), requises.end(), "essai:lire") !=
+                                                          requises.end();
+                      }};
+    auto appeler = [&](std::string nom, std::string fenetre, const Services& s) {
+        std::optional<Reponse> r;
+        traiter_appel(Appel{std::move(nom), Requete{Json{{"t", "x"}}, {}}, std::make_shared<test::ApplicationTest>(),
+                            [&](Reponse rep) { r = std::move(rep); }, std::move(fenetre)},
+                      s);
+        return r;
+    };
+    struct Cas {
+        const char* nom;
+        const char* fenetre;
+        bool succes;
+        const char* corps;
+    };
+    const Cas cas[] = {
+        {"plugin:essai|lire", "main", true, R"("x")"},
+        {"plugin:essai|lire", "autre", false, "plugin:essai|lire not allowed on window autre"},
+        {"plugin:essai|attendre", "main", false, "plugin:essai|attendre not allowed on window main"},
+        {"plugin:essai|inconnue", "main", false, "plugin:essai|inconnue not allowed on window main"},
+        {"inconnue", "main", false, "Command inconnue not found"},
+        {"maintenant", "autre", true, "1"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        auto r = appeler(c.nom, c.fenetre, services);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->succes, c.succes);
+        EXPECT_EQ(r->corps, c.corps);
+    }
+    // Without grants, no row that needs one runs.
+    Services sans_grants{etat, &runtime, &table};
+    EXPECT_EQ(appeler("plugin:essai|lire", "main", sans_grants)->corps, "plugin:essai|lire not allowed on window main");
+    // A deferred row answers once its owner has a result.
+    Services tout_permis{etat, &runtime, &table, [](auto, auto) { return true; }};
+    std::optional<Reponse> differee;
+    traiter_appel(Appel{"plugin:essai|attendre", Requete{Json::object(), {}}, std::make_shared<test::ApplicationTest>(),
+                        [&](Reponse rep) { differee = std::move(rep); }, "main"},
+                  tout_permis);
+    EXPECT_FALSE(differee);
+    ASSERT_TRUE(plus_tard);
+    plus_tard();
+    ASSERT_TRUE(differee);
+    EXPECT_EQ(differee->corps, "true");
 }
 
 TEST(Runtime, TachesEnParalleleEtPoolBloquantSepare) {

@@ -14,6 +14,7 @@
 #include "lib/pont/etat.hpp"
 #include "plateforme/base/configuration.hpp"
 #include "plateforme/bureau/constructeur.hpp"
+#include "plateforme/bureau/greffons/greffons.hpp"
 #include "lib/pont/gestionnaire.hpp"
 #include "lib/pont/runtime.hpp"
 #include "lib/systeme/erreur_systeme.hpp"
@@ -73,19 +74,15 @@ void demarrer(int argc, char** argv) {
 
     // 1-2. The builder and its plugins, in order.
     bureau::Constructeur constructeur;
-    constructeur.greffon(bureau::greffon_processus())
-        .greffon(bureau::greffon_mise_a_jour())
-        .greffon(bureau::greffon_notification())
-        .greffon(bureau::greffon_dialogue())
-        .greffon(bureau::greffon_ouvreur());
+    for (auto& g : bureau::greffons()) constructeur.greffon(std::move(g));
 
     // 3. The shared state, once.
     constructeur.gerer(std::make_shared<Etat>());
 
-    // 4. The one command handler; async commands run on the runtime, which
-    // lives as long as the process.
+    // 4. The command table; async commands run on the runtime, which lives
+    // as long as the process.
     static Runtime* runtime = new Runtime();
-    constructeur.runtime(runtime).table(&table_commandes()).gestionnaire(&gestionnaire_commandes);
+    constructeur.runtime(runtime).table(&table_commandes());
 
     // 5. The configuration, on its own thread.
     plateforme::Configuration configuration = configuration_sur_fil();

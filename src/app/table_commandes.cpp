@@ -23,8 +23,8 @@ namespace {
 
 using M = Mode;
 
-const std::vector<Commande>& construire() {
-    static const std::vector<Commande> table = {
+std::vector<Commande> construire() {
+    return {
         // ---- Shell: files, time, log ----
         {"maintenant", M::sync, operation([] { return Resultat<std::uint64_t>(maintenant()); })},
         {"journal_erreur", M::sync,
@@ -83,7 +83,6 @@ const std::vector<Commande>& construire() {
         {"sauvegarde_ranger", M::sync,
          operation(&sauvegarde_ranger, texte("slug"), texte("prefixe"), taille("garder"))},
     };
-    return table;
 }
 
 }  // namespace

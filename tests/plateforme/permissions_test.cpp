@@ -57,14 +57,17 @@ TEST(Permissions, MotifsUrl) {
 TEST(Permissions, AppelsDesGreffons) {
     auto config = configuration_application();
     const auto& g = config.autorisations;
-    EXPECT_TRUE(appel_permis(g, "main", true, "plugin:dialog|open"));
-    EXPECT_TRUE(appel_permis(g, "main", true, "plugin:process|restart"));
-    EXPECT_TRUE(appel_permis(g, "main", true, "plugin:updater|download_and_install"));
-    EXPECT_TRUE(appel_permis(g, "main", true, "plugin:opener|open_url"));
-    EXPECT_FALSE(appel_permis(g, "main", true, "plugin:process|exit"));
-    EXPECT_FALSE(appel_permis(g, "main", true, "plugin:fs|read_file"));
-    EXPECT_FALSE(appel_permis(g, "autre", true, "plugin:dialog|open"));
-    EXPECT_FALSE(appel_permis(g, "main", false, "plugin:dialog|open"));
+    using P = std::vector<std::string_view>;
+    EXPECT_TRUE(appel_permis(g, "main", true, P{"dialog:default"}));
+    EXPECT_TRUE(appel_permis(g, "main", true, P{"process:allow-restart"}));
+    EXPECT_TRUE(appel_permis(g, "main", true, P{"updater:default"}));
+    // Any one of the listed permissions is enough.
+    EXPECT_TRUE(appel_permis(g, "main", true, P{"process:allow-exit", "opener:allow-open-url"}));
+    EXPECT_FALSE(appel_permis(g, "main", true, P{"process:allow-exit"}));
+    EXPECT_FALSE(appel_permis(g, "main", true, P{"fs:default"}));
+    EXPECT_FALSE(appel_permis(g, "main", true, P{}));
+    EXPECT_FALSE(appel_permis(g, "autre", true, P{"dialog:default"}));
+    EXPECT_FALSE(appel_permis(g, "main", false, P{"dialog:default"}));
 }
 
 TEST(Permissions, UrlsOuvrables) {

@@ -25,6 +25,10 @@ struct Contexte {
     const Requete& requete;
     // The runtime whose pools ran the call; null when a test calls an owner directly.
     Runtime* runtime = nullptr;
+    // The label of the window that made the call; empty outside a window.
+    std::string_view fenetre = {};
+    // The call's responder, for owners that answer later; null outside the bridge.
+    const Repondeur* repondeur = nullptr;
 
     // Runs `f` on the runtime's blocking pool and waits for it (network work);
     // runs it in place when there is no runtime.
@@ -86,6 +90,9 @@ inline auto u32_optionnel(std::string_view cle) { return arg::Optionnel<std::uin
 inline auto u64(std::string_view cle) { return arg::Requis<std::uint64_t, &lecture::u64>{cle}; }
 inline auto taille(std::string_view cle) { return arg::Requis<std::size_t, &lecture::taille>{cle}; }
 inline auto booleen(std::string_view cle) { return arg::Requis<bool, &lecture::booleen>{cle}; }
+inline auto booleen_optionnel(std::string_view cle) { return arg::Optionnel<bool, &lecture::booleen>{cle}; }
+// Any JSON value, as sent; the owner reads it.
+inline auto valeur_optionnelle(std::string_view cle) { return arg::Optionnel<Json, &lecture::valeur>{cle}; }
 inline auto liste_textes(std::string_view cle) {
     return arg::Requis<std::vector<std::string>, &lecture::liste_textes>{cle};
 }

@@ -6,10 +6,20 @@
 
 #include "lib/pont/application_locale.hpp"
 #include "lib/pont/commande.hpp"
+#include "plateforme/base/permissions.hpp"
 
 namespace velquin::bureau {
 
-std::vector<Greffon> greffons_coeur();
+namespace {
+
+// The commands, then every plugin's operations.
+std::vector<Commande> lignes(const TableCommandes& commandes, const std::vector<Greffon>& greffons) {
+    std::vector<Commande> r(commandes.commandes().begin(), commandes.commandes().end());
+    for (const auto& g : greffons) r.insert(r.end(), g.operations.begin(), g.operations.end());
+    return r;
+}
+
+}  // namespace
 
 void ApplicationBureau::emettre(std::string_view evenement, const JsonOrdonne& charge) {
     file_.pousser(std::string(evenement), json_compact(charge));
@@ -19,11 +29,11 @@ std::filesystem::path ApplicationBureau::dossier_donnees() const { return dossie
 std::filesystem::path ApplicationBureau::dossier_ressources() const { return dossier_ressources_application(); }
 
 Bureau::Bureau(plateforme::Configuration configuration, std::vector<Greffon> greffons, Services services,
-               Gestionnaire gestionnaire, std::vector<std::string> arguments, bool automatisation)
+               std::vector<std::string> arguments, bool automatisation)
     : configuration_(std::move(configuration)),
-      greffons_(greffons_coeur()),
+      greffons_(std::move(greffons)),
+      table_(lignes(*services.table, greffons_)),
       services_(std::move(services)),
-      gestionnaire_(std::move(gestionnaire)),
       arguments_(std::move(arguments)),
       automatisation_(automatisation),
       evenements_([this](const std::deque<plateforme::Evenement>& lot) {
@@ -32,8 +42,12 @@ Bureau::Bureau(plateforme::Configuration configuration, std::vector<Greffon> gre
               webkit_web_view_evaluate_javascript(f->vue, script.data(), static_cast<gssize>(script.size()), nullptr,
                                                   nullptr, nullptr, nullptr, nullptr);
       }),
-      application_(std::make_shared<ApplicationBureau>(evenements_)) {
-    for (auto& g : greffons) greffons_.push_back(std::move(g));
+      application_(std::make_shared<ApplicationBureau>(*this, evenements_)) {
+    services_.table = &table_;
+    // Every call reaching the table comes from a window showing the local content.
+    services_.permis = [this](std::string_view fenetre, std::span<const std::string_view> requises) {
+        return plateforme::appel_permis(configuration_.autorisations, fenetre, true, requises);
+    };
     std::error_code ec;
     programme_ = std::filesystem::read_symlink("/proc/self/exe", ec);
 }
@@ -48,9 +62,9 @@ Fenetre* Bureau::fenetre_de(WebKitWebView* vue) {
     return nullptr;
 }
 
-const OperationGreffon* Bureau::operation_greffon(std::string_view commande) const {
-    for (const auto& g : greffons_)
-        if (auto it = g.operations.find(commande); it != g.operations.end()) return &it->second;
+Fenetre* Bureau::fenetre_nommee(std::string_view libelle) {
+    for (auto& f : fenetres_)
+        if (f->libelle == libelle) return f.get();
     return nullptr;
 }
 

@@ -4,8 +4,8 @@
 
 #include <gio/gio.h>
 
-#include "plateforme/bureau/constructeur.hpp"
-#include "plateforme/bureau/greffons/reponses.hpp"
+#include "plateforme/bureau/greffons/greffon.hpp"
+#include "plateforme/bureau/greffons/greffons.hpp"
 
 namespace velquin::bureau {
 
@@ -57,6 +57,12 @@ void montrer(const std::string& titre, const std::string& corps) {
               new std::pair<std::string, std::string>(titre, corps));
 }
 
+Resultat<Rien> notifier(std::optional<std::string> titre, std::optional<std::string> corps) {
+    if (!titre || titre->empty()) return erreur("Titre de notification manquant");
+    montrer(*titre, corps.value_or(""));
+    return Rien{};
+}
+
 }  // namespace
 
 Greffon greffon_notification() {
@@ -72,13 +78,14 @@ Greffon greffon_notification() {
         g_signal_connect(f.vue, "permission-request", G_CALLBACK(demande_permission), nullptr);
         g_signal_connect(f.vue, "query-permission-state", G_CALLBACK(etat_permission), nullptr);
     };
-    g.operations["plugin:notification|is_permission_granted"] = [](AppelGreffon& a) { repondre_json(a, true); };
-    g.operations["plugin:notification|request_permission"] = [](AppelGreffon& a) { repondre_json(a, "granted"); };
-    g.operations["plugin:notification|notify"] = [](AppelGreffon& a) {
-        std::string titre = plateforme::texte_champ(a.arguments, "title");
-        if (titre.empty()) return repondre_erreur(a, "Titre de notification manquant");
-        montrer(titre, plateforme::texte_champ(a.arguments, "body"));
-        repondre_json(a, nullptr);
+    constexpr std::string_view kPermission = "notification:default";
+    g.operations = {
+        {"plugin:notification|is_permission_granted", Mode::sync,
+         operation([] { return Resultat<bool>(true); }), {kPermission}},
+        {"plugin:notification|request_permission", Mode::sync,
+         operation([] { return Resultat<std::string>("granted"); }), {kPermission}},
+        {"plugin:notification|notify", Mode::sync,
+         operation(&notifier, texte_optionnel("title"), texte_optionnel("body")), {kPermission}},
     };
     return g;
 }
