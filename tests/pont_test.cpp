@@ -17,7 +17,7 @@ namespace {
 using test::Pont;
 
 // Runs one operation as the bridge would, with the given payload.
-Reponse executer(const Operation& op, std::string_view commande, Charge charge) {
+Reponse appliquer(const Operation& op, std::string_view commande, Charge charge) {
     test::ApplicationTest app;
     Etat etat;
     Requete requete{std::move(charge), {}};
@@ -25,8 +25,8 @@ Reponse executer(const Operation& op, std::string_view commande, Charge charge) 
     return *op(ctx, commande);
 }
 
-Reponse executer_json(const Operation& op, std::string_view commande, const std::string& json) {
-    return executer(op, commande, Json::parse(json));
+Reponse appliquer_json(const Operation& op, std::string_view commande, const std::string& json) {
+    return appliquer(op, commande, Json::parse(json));
 }
 
 struct CasArgument {
@@ -39,7 +39,7 @@ template <std::size_t N>
 void verifier(const Operation& op, std::string_view commande, const CasArgument (&cas)[N]) {
     for (const auto& c : cas) {
         SCOPED_TRACE(c.payload);
-        auto r = executer_json(op, commande, c.payload);
+        auto r = appliquer_json(op, commande, c.payload);
         EXPECT_EQ(r.succes, c.succes);
         EXPECT_EQ(r.corps, c.attendu);
     }
@@ -49,7 +49,7 @@ TEST(Arguments, TypesEtTextesDuLecteur) {
     // mail_lire-like: two texts then a u32.
     auto op = operation([](std::string e, std::string d, std::uint32_t uid) {
         return Resultat<std::string>(e + "/" + d + "/" + std::to_string(uid));
-    }, texte("entreprise"), texte("dossier"), u32("uid"));
+    }, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"));
 
     const CasArgument cas[] = {
         {R"({"entreprise":"a","dossier":"b","uid":4294967295})", true, R"("a/b/4294967295")"},
@@ -123,8 +123,8 @@ TEST(Arguments, AutresTypes) {
             j.push_back(l);
             return Resultat<JsonOrdonne>(j);
         },
-        texte_optionnel("recherche"), u32_optionnel("depuisUid"), u64("depuis"), taille("index"), booleen("lu"),
-        liste_textes("chemins"));
+        arg::texte_optionnel("recherche"), arg::u32_optionnel("depuisUid"), arg::u64("depuis"), arg::taille("index"), arg::booleen("lu"),
+        arg::liste_textes("chemins"));
 
     const CasArgument cas[] = {
         {R"({"depuis":18446744073709551615,"index":0,"lu":false,"chemins":[]})", true,
@@ -156,8 +156,8 @@ TEST(Arguments, AutresTypes) {
 TEST(Arguments, CorpsBrutRefuseMemeOptionnel) {
     bool appele = false;
     auto op = operation([&](std::optional<std::string>) { appele = true; return Resultat<Rien>(Rien{}); },
-                        texte_optionnel("marque"));
-    auto r = executer(op, "dossier", Octets{1, 2, 3});
+                        arg::texte_optionnel("marque"));
+    auto r = appliquer(op, "dossier", Octets{1, 2, 3});
     EXPECT_FALSE(r.succes);
     EXPECT_EQ(r.corps,
               "invalid args `marque` for command `dossier`: command dossier expected a value for key marque but "
@@ -182,7 +182,7 @@ Resultat<Personne> lire_personne(const Json& v) {
 
 TEST(Arguments, Records) {
     auto op = operation([](Personne p) { return Resultat<std::string>(p.nom + (p.age ? "+" : "-")); },
-                        record<Personne, &lire_personne>("personne"));
+                        arg::record<Personne, &lire_personne>("personne"));
     const CasArgument cas[] = {
         {R"({"personne":{"nom":"a","age":3}})", true, R"("a+")"},
         {R"({"personne":{"nom":"a","age":null}})", true, R"("a-")"},
@@ -201,9 +201,9 @@ TEST(Reponses, RecordsDansLOrdreDesChampsEtNullPourLeVide) {
         j["milieu"] = 3;
         return Resultat<JsonOrdonne>(j);
     });
-    EXPECT_EQ(executer_json(op, "t", "{}").corps, R"({"zeta":"é","alpha":null,"milieu":3})");
+    EXPECT_EQ(appliquer_json(op, "t", "{}").corps, R"({"zeta":"é","alpha":null,"milieu":3})");
     auto invalide = operation([] { return Resultat<std::string>(std::string("a\xff" "b")); });
-    EXPECT_EQ(executer_json(invalide, "t", "{}").corps, "\"a\xEF\xBF\xBD" "b\"");
+    EXPECT_EQ(appliquer_json(invalide, "t", "{}").corps, "\"a\xEF\xBF\xBD" "b\"");
 }
 
 TEST(Entetes, EnteteRequise) {
@@ -259,7 +259,7 @@ TEST(Dispatch, PermissionsDesLignesEtNomsInconnus) {
     std::function<void()> plus_tard;
     TableCommandes table({
         {"maintenant", Mode::sync, operation([] { return Resultat<int>(1); })},
-        {"plugin:essai|lire", Mode::sync, operation([](std::string t) { return Resultat<std::string>(t); }, texte("t")),
+        {"plugin:essai|lire", Mode::sync, operation([](std::string t) { return Resultat<std::string>(t); }, arg::texte("t")),
          {"essai:default", "essai:lire"}},
         {"plugin:essai|attendre", Mode::sync,
          operation_differee<bool>([&](const Contexte&, const Rappel<bool>& rappel) {
@@ -338,7 +338,7 @@ TEST(Runtime, TachesEnParalleleEtPoolBloquantSepare) {
         }).detach();
     }
     std::promise<void> rapide;
-    runtime.lancer([&] { rapide.set_value(); });
+    runtime.soumettre([&] { rapide.set_value(); });
     EXPECT_EQ(rapide.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(resultats[i].get(), i);
     EXPECT_GT(max_vu.load(), 1);

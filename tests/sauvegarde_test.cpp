@@ -50,7 +50,7 @@ std::string quote(const fs::path& p) { return "'" + p.string() + "'"; }
 // What Python's zipfile reads of every entry.
 Json lire_archive(const fs::path& zip) {
     auto [statut, sortie] =
-        test::executer("python3 " VELQUIN_DOSSIER_TESTS "/outils/lire_zip.py " + quote(zip) + " 2>&1");
+        test::shell("python3 " VELQUIN_DOSSIER_TESTS "/outils/lire_zip.py " + quote(zip) + " 2>&1");
     EXPECT_EQ(statut, 0) << sortie;
     return statut == 0 ? Json::parse(sortie) : Json::object();
 }
@@ -114,11 +114,11 @@ TEST_F(Sauvegardes, ArchiveLueParLesLecteursIndependants) {
                            .dump());
     EXPECT_FALSE(fs::exists(zip.string() + ".partiel"));
 
-    auto [statut_unzip, sortie_unzip] = test::executer("unzip -t " + quote(zip) + " 2>&1");
+    auto [statut_unzip, sortie_unzip] = test::shell("unzip -t " + quote(zip) + " 2>&1");
     EXPECT_EQ(statut_unzip, 0) << sortie_unzip;
     EXPECT_NE(sortie_unzip.find("No errors detected"), std::string::npos) << sortie_unzip;
 
-    auto [statut_info, info] = test::executer("zipinfo -v " + quote(zip) + " 2>&1");
+    auto [statut_info, info] = test::shell("zipinfo -v " + quote(zip) + " 2>&1");
     EXPECT_EQ(statut_info, 0) << info;
     auto compter = [&](const std::string& motif) {
         std::size_t n = 0;
@@ -432,7 +432,7 @@ TEST_F(Sauvegardes, SessionsEcritesEnParallele) {
         auto r = fermer(ids[s]);
         ASSERT_TRUE(r.succes) << r.corps;
         auto zip = dossier("acme") / ("p" + std::to_string(s) + ".zip");
-        auto [statut, sortie] = test::executer("unzip -tq " + quote(zip) + " 2>&1");
+        auto [statut, sortie] = test::shell("unzip -tq " + quote(zip) + " 2>&1");
         EXPECT_EQ(statut, 0) << sortie;
         auto lu = lire_archive(zip);
         ASSERT_EQ(lu["entrees"].size(), static_cast<std::size_t>(kFils * kEntrees));

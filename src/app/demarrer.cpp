@@ -92,7 +92,7 @@ void demarrer(int argc, char** argv) {
     if (!application) echouer("Velquin n'a pas pu démarrer: " + application.texte_erreur());
 
     // 7. The event loop; nothing of ours runs after it.
-    terminer((*application)->executer());
+    terminer((*application)->boucle_evenements());
 }
 
 }  // namespace velquin

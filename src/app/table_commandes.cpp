@@ -28,9 +28,9 @@ std::vector<Commande> construire() {
         // ---- Shell: files, time, log ----
         {"maintenant", M::sync, operation([] { return Resultat<std::uint64_t>(maintenant()); })},
         {"journal_erreur", M::sync,
-         operation([](const std::string& t) { return Resultat<Rien>(journal_erreur(t)); }, texte("texte"))},
-        {"lire_fichier", M::sync, operation(&lire_fichier, texte("chemin"))},
-        {"ecrire_fichier", M::sync, operation(&ecrire_fichier, texte("chemin"), texte("base64"))},
+         operation([](const std::string& t) { return Resultat<Rien>(journal_erreur(t)); }, arg::texte("texte"))},
+        {"lire_fichier", M::sync, operation(&lire_fichier, arg::texte("chemin"))},
+        {"ecrire_fichier", M::sync, operation(&ecrire_fichier, arg::texte("chemin"), arg::texte("base64"))},
 
         // ---- Brand workspace: brands, post styles, intake, deliveries ----
         {"marques", M::sync,
@@ -40,29 +40,29 @@ std::vector<Commande> construire() {
              [](const Contexte& ctx, const std::string& marque, const std::string& nom, const std::string& description) {
                  return preparer_marque(ctx.application.dossier_ressources(), marque, nom, description);
              },
-             texte("marque"), texte("nom"), texte("description"))},
-        {"dossier", M::sync, operation(&dossier, texte_optionnel("marque"))},
-        {"skills", M::sync, operation(&skills, texte("marque"))},
-        {"skill_lire", M::sync, operation(&skill_lire, texte("marque"), texte("nom"))},
-        {"skill_ecrire", M::sync, operation(&skill_ecrire, texte("marque"), texte("nom"), texte("contenu"))},
-        {"skill_importer", M::sync, operation(&skill_importer, texte("marque"), texte("chemin"))},
-        {"ajouter_images", M::sync, operation(&ajouter_images, texte("marque"), liste_textes("chemins"))},
+             arg::texte("marque"), arg::texte("nom"), arg::texte("description"))},
+        {"dossier", M::sync, operation(&dossier, arg::texte_optionnel("marque"))},
+        {"skills", M::sync, operation(&skills, arg::texte("marque"))},
+        {"skill_lire", M::sync, operation(&skill_lire, arg::texte("marque"), arg::texte("nom"))},
+        {"skill_ecrire", M::sync, operation(&skill_ecrire, arg::texte("marque"), arg::texte("nom"), arg::texte("contenu"))},
+        {"skill_importer", M::sync, operation(&skill_importer, arg::texte("marque"), arg::texte("chemin"))},
+        {"ajouter_images", M::sync, operation(&ajouter_images, arg::texte("marque"), arg::liste_textes("chemins"))},
         {"ecrire_upload", M::sync, operation_brute(&ecrire_upload)},
-        {"livraisons", M::sync, operation(&livraisons, texte("marque"))},
-        {"images_recentes", M::sync, operation(&images_recentes, texte("marque"), u64("depuis"))},
+        {"livraisons", M::sync, operation(&livraisons, arg::texte("marque"))},
+        {"images_recentes", M::sync, operation(&images_recentes, arg::texte("marque"), arg::u64("depuis"))},
 
         // ---- Creation engine: runs, login, status, install, image tools ----
         {"lancer", M::sync,
          operation([](const Contexte& c, std::string marque, std::string message, std::optional<std::string> session) {
-             return lancer(c.application, c.etat, marque, message, session);
-         }, texte("marque"), texte("message"), texte_optionnel("session"))},
+             return lancer_creation(c.application, c.etat, marque, message, session);
+         }, arg::texte("marque"), arg::texte("message"), arg::texte_optionnel("session"))},
         {"arreter", M::sync,
          operation([](const Contexte& c, std::string run) { return Resultat<Rien>(arreter(c.etat, run)); },
-                   texte("run"))},
+                   arg::texte("run"))},
         {"claude_connexion", M::sync,
          operation([](const Contexte& c) { return claude_connexion(c.application, c.etat); })},
         {"claude_code", M::sync,
-         operation([](const Contexte& c, std::string code) { return claude_code(c.etat, code); }, texte("code"))},
+         operation([](const Contexte& c, std::string code) { return claude_code(c.etat, code); }, arg::texte("code"))},
         {"claude_statut", M::async, operation([] { return Resultat<StatutClaude>(claude_statut()); })},
         {"claude_deconnexion", M::async, operation(&claude_deconnexion)},
         {"claude_installer", M::async, operation(&claude_installer)},
@@ -72,16 +72,16 @@ std::vector<Commande> construire() {
         // ---- Mail ----
 
         // ---- Local backups ----
-        {"sauvegarde_dossier", M::sync, operation(&sauvegarde_dossier, texte("slug"))},
+        {"sauvegarde_dossier", M::sync, operation(&sauvegarde_dossier, arg::texte("slug"))},
         {"sauvegarde_ouvrir", M::async,
-         operation(&sauvegarde_ouvrir, texte("slug"), texte("nom"), texte_optionnel("chemin"))},
-        {"sauvegarde_texte", M::async, operation(&sauvegarde_texte, texte("id"), texte("nom"), texte("contenu"))},
+         operation(&sauvegarde_ouvrir, arg::texte("slug"), arg::texte("nom"), arg::texte_optionnel("chemin"))},
+        {"sauvegarde_texte", M::async, operation(&sauvegarde_texte, arg::texte("id"), arg::texte("nom"), arg::texte("contenu"))},
         {"sauvegarde_ajouter", M::async, operation_brute(&sauvegarde_ajouter)},
-        {"sauvegarde_fermer", M::async, operation(&sauvegarde_fermer, texte("id"))},
-        {"sauvegarde_annuler", M::async, operation(&sauvegarde_annuler, texte("id"))},
+        {"sauvegarde_fermer", M::async, operation(&sauvegarde_fermer, arg::texte("id"))},
+        {"sauvegarde_annuler", M::async, operation(&sauvegarde_annuler, arg::texte("id"))},
         {"sauvegardes_locales", M::sync, operation_sauvegardes_locales()},
         {"sauvegarde_ranger", M::sync,
-         operation(&sauvegarde_ranger, texte("slug"), texte("prefixe"), taille("garder"))},
+         operation(&sauvegarde_ranger, arg::texte("slug"), arg::texte("prefixe"), arg::taille("garder"))},
     };
 }
 

@@ -80,7 +80,7 @@ std::vector<std::string> arguments_moteur(const std::string& message, const std:
     return a;
 }
 
-Resultat<std::string> lancer(Application& app, Etat& etat, const std::string& marque, const std::string& message,
+Resultat<std::string> lancer_creation(Application& app, Etat& etat, const std::string& marque, const std::string& message,
                              const std::optional<std::string>& session) {
     auto moteur = trouver_claude();
     if (!moteur) return erreur("Claude n'est pas installé.");
@@ -93,10 +93,10 @@ Resultat<std::string> lancer(Application& app, Etat& etat, const std::string& ma
     commande.dossier = *dossier;
     commande.variable("PLM_SORTIES", (*dossier / "sorties").native());
     commande.arguments = arguments_moteur(message, session);
-    commande.entree = Flux::nul;
-    commande.sortie = Flux::tube;
-    commande.erreurs = Flux::tube;
-    auto enfant = demarrer(commande);
+    commande.entree = Canal::nul;
+    commande.sortie = Canal::tube;
+    commande.erreurs = Canal::tube;
+    auto enfant = demarrer_enfant(commande);
     if (!enfant) return erreur("Impossible de lancer le moteur de création : " + enfant.texte_erreur());
 
     std::string run = uuid_v4();

@@ -32,7 +32,7 @@ using Operation = std::function<std::optional<Reponse>(const Contexte&, std::str
 struct Commande {
     std::string_view nom;
     Mode mode;
-    Operation executer;
+    Operation operation;
     std::vector<std::string_view> permissions = {};
 };
 

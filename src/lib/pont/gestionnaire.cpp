@@ -19,9 +19,9 @@ std::string appel_refuse(std::string_view nom, std::string_view fenetre) {
 
 namespace {
 
-void executer(const Commande& commande, const Appel& appel, Etat& etat, Runtime* runtime) {
+void servir(const Commande& commande, const Appel& appel, Etat& etat, Runtime* runtime) {
     Contexte ctx{*appel.application, etat, appel.requete, runtime, appel.fenetre, &appel.repondeur};
-    if (auto r = commande.executer(ctx, commande.nom)) appel.repondeur(std::move(*r));
+    if (auto r = commande.operation(ctx, commande.nom)) appel.repondeur(std::move(*r));
 }
 
 bool permise(const Commande& commande, const Appel& appel, const Services& services) {
@@ -37,10 +37,10 @@ bool gestionnaire_commandes(Appel appel, const Services& services) {
     if (!permise(*commande, appel, services)) {
         appel.repondeur(Reponse::echec(appel_refuse(appel.commande, appel.fenetre)));
     } else if (commande->mode == Mode::sync) {
-        executer(*commande, appel, *services.etat, services.runtime);
+        servir(*commande, appel, *services.etat, services.runtime);
     } else {
-        services.runtime->lancer([commande, appel = std::move(appel), etat = services.etat, runtime = services.runtime]() {
-            executer(*commande, appel, *etat, runtime);
+        services.runtime->soumettre([commande, appel = std::move(appel), etat = services.etat, runtime = services.runtime]() {
+            servir(*commande, appel, *etat, runtime);
         });
     }
     return true;

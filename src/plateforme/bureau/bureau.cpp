@@ -203,7 +203,7 @@ Fenetre& Bureau::creer_fenetre() {
     return ref;
 }
 
-int Bureau::executer() {
+int Bureau::boucle_evenements() {
     gtk_main();
     return 0;
 }

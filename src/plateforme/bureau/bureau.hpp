@@ -63,7 +63,7 @@ public:
     Resultat<Rien> construire();
 
     // Runs the event loop until the program is quit; the exit status.
-    int executer();
+    int boucle_evenements();
 
     // Sends an event to every window, from any thread.
     void emettre(std::string nom, std::string charge_json);

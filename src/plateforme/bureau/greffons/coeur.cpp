@@ -85,7 +85,7 @@ Greffon greffon_evenements() {
     // Listeners live in the page; listen and unlisten only confirm.
     auto confirmer = [] { return Resultat<Rien>(Rien{}); };
     g.operations = {
-        {"plugin:event|emit", M::sync, operation(&emettre, texte_optionnel("event"), valeur_optionnelle("payload")),
+        {"plugin:event|emit", M::sync, operation(&emettre, arg::texte_optionnel("event"), arg::valeur_optionnelle("payload")),
          {kEvenements}},
         {"plugin:event|listen", M::sync, operation(confirmer), {kEvenements}},
         {"plugin:event|unlisten", M::sync, operation(confirmer), {kEvenements}},
@@ -125,9 +125,9 @@ Greffon greffon_fenetre() {
 Greffon greffon_chemins() {
     Greffon g;
     g.operations = {
-        {"plugin:path|resolve_directory", M::sync, operation(&resoudre_dossier, texte_optionnel("directory")),
+        {"plugin:path|resolve_directory", M::sync, operation(&resoudre_dossier, arg::texte_optionnel("directory")),
          {kChemins}},
-        {"plugin:path|join", M::sync, operation(&joindre, valeur_optionnelle("paths")), {kChemins}},
+        {"plugin:path|join", M::sync, operation(&joindre, arg::valeur_optionnelle("paths")), {kChemins}},
     };
     return g;
 }

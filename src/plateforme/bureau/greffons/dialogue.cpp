@@ -136,8 +136,8 @@ Operation operation_boite(std::pair<std::string_view, const char*> oui, std::pai
             boite(ctx, rappel, Boite{std::move(message), std::move(titre), std::move(genre)},
                   etiquette(etiquette_oui, oui.second), non.first.empty() ? "" : etiquette(etiquette_non, non.second));
         },
-        texte_optionnel("message"), texte_optionnel("title"), texte_optionnel("kind"), texte_optionnel(oui.first),
-        texte_optionnel(non.first.empty() ? oui.first : non.first));
+        arg::texte_optionnel("message"), arg::texte_optionnel("title"), arg::texte_optionnel("kind"), arg::texte_optionnel(oui.first),
+        arg::texte_optionnel(non.first.empty() ? oui.first : non.first));
 }
 
 Operation operation_selecteur(bool enregistrer) {
@@ -149,8 +149,8 @@ Operation operation_selecteur(bool enregistrer) {
                       Selecteur{std::move(titre), std::move(chemin_defaut), dossier, plusieurs, std::move(filtres)},
                       enregistrer);
         },
-        texte_optionnel("title"), texte_optionnel("defaultPath"), booleen_optionnel("directory"),
-        booleen_optionnel("multiple"), valeur_optionnelle("filters"));
+        arg::texte_optionnel("title"), arg::texte_optionnel("defaultPath"), arg::booleen_optionnel("directory"),
+        arg::booleen_optionnel("multiple"), arg::valeur_optionnelle("filters"));
 }
 
 }  // namespace

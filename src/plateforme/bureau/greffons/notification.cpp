@@ -85,7 +85,7 @@ Greffon greffon_notification() {
         {"plugin:notification|request_permission", Mode::sync,
          operation([] { return Resultat<std::string>("granted"); }), {kPermission}},
         {"plugin:notification|notify", Mode::sync,
-         operation(&notifier, texte_optionnel("title"), texte_optionnel("body")), {kPermission}},
+         operation(&notifier, arg::texte_optionnel("title"), arg::texte_optionnel("body")), {kPermission}},
     };
     return g;
 }

@@ -75,11 +75,11 @@ Resultat<Rien> montrer_element(std::optional<std::string> chemin) {
 Greffon greffon_ouvreur() {
     Greffon g;
     g.operations = {
-        {"plugin:opener|open_url", Mode::sync, operation(&ouvrir_url, texte_optionnel("url")),
+        {"plugin:opener|open_url", Mode::sync, operation(&ouvrir_url, arg::texte_optionnel("url")),
          {"opener:default", "opener:allow-open-url"}},
-        {"plugin:opener|open_path", Mode::sync, operation(&ouvrir_chemin, texte_optionnel("path")),
+        {"plugin:opener|open_path", Mode::sync, operation(&ouvrir_chemin, arg::texte_optionnel("path")),
          {"opener:allow-open-path"}},
-        {"plugin:opener|reveal_item_in_dir", Mode::sync, operation(&montrer_element, texte_optionnel("path")),
+        {"plugin:opener|reveal_item_in_dir", Mode::sync, operation(&montrer_element, arg::texte_optionnel("path")),
          {"opener:default"}},
     };
     return g;
