@@ -402,9 +402,9 @@ TEST_F(Sauvegardes, DossierDeSauvegardes) {
     EXPECT_TRUE(fs::is_directory(dossier("AcmCorp_2")));
     EXPECT_EQ(pont.appeler("sauvegarde_dossier", {{"slug", "Acmé Corp_2"}}).corps, r.corps);
     EXPECT_EQ(pont.appeler("sauvegarde_dossier", {{"slug", "../.."}}).corps, "Entreprise invalide");
-    // A file where the folder should be.
+    // A file where the folder should be: mkdir's own error, as for every folder the program creates.
     test::ecrire_tout(dossier("AcmCorp_2").parent_path() / "bloque", "");
-    EXPECT_EQ(pont.appeler("sauvegarde_dossier", {{"slug", "bloque"}}).corps, "Not a directory (os error 20)");
+    EXPECT_EQ(pont.appeler("sauvegarde_dossier", {{"slug", "bloque"}}).corps, "File exists (os error 17)");
 }
 
 TEST_F(Sauvegardes, SessionsEcritesEnParallele) {

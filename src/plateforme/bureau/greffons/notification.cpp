@@ -4,6 +4,7 @@
 
 #include <gio/gio.h>
 
+#include "plateforme/base/tenu.hpp"
 #include "plateforme/bureau/greffons/greffon.hpp"
 #include "plateforme/bureau/greffons/greffons.hpp"
 
@@ -42,17 +43,16 @@ void montrer(const std::string& titre, const std::string& corps) {
               [](GObject*, GAsyncResult* res, gpointer p) {
                   std::unique_ptr<std::pair<std::string, std::string>> m(
                       static_cast<std::pair<std::string, std::string>*>(p));
-                  GDBusConnection* bus = g_bus_get_finish(res, nullptr);
-                  if (bus == nullptr) return;
+                  plateforme::ObjetG<GDBusConnection> bus(g_bus_get_finish(res, nullptr));
+                  if (!bus) return;
                   GVariantBuilder actions, indices;
                   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
                   g_variant_builder_init(&indices, G_VARIANT_TYPE("a{sv}"));
-                  g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                  g_dbus_connection_call(bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                                          "org.freedesktop.Notifications", "Notify",
                                          g_variant_new("(susssasa{sv}i)", "Velquin", 0u, "", m->first.c_str(),
                                                        m->second.c_str(), &actions, &indices, -1),
                                          nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
-                  g_object_unref(bus);
               },
               new std::pair<std::string, std::string>(titre, corps));
 }

@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 
 #include "plateforme/base/permissions.hpp"
+#include "plateforme/base/tenu.hpp"
 #include "plateforme/bureau/greffons/greffon.hpp"
 #include "plateforme/bureau/greffons/greffons.hpp"
 
@@ -12,20 +13,15 @@ namespace velquin::bureau {
 namespace {
 
 Resultat<Rien> lancer_uri(const std::string& uri) {
-    GError* err = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &err)) {
-        std::string t = err != nullptr ? err->message : "échec";
-        if (err != nullptr) g_error_free(err);
-        return erreur("Ouverture impossible : " + t);
-    }
+    plateforme::ErreurG err;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, err.adresse()))
+        return erreur("Ouverture impossible : " + std::string(err ? err->message : "échec"));
     return Rien{};
 }
 
 std::string uri_fichier(const std::filesystem::path& p) {
-    gchar* u = g_filename_to_uri(p.c_str(), nullptr, nullptr);
-    std::string r = u != nullptr ? u : "";
-    g_free(u);
-    return r;
+    plateforme::TexteG u(g_filename_to_uri(p.c_str(), nullptr, nullptr));
+    return u ? std::string(u.get()) : std::string();
 }
 
 Resultat<Rien> ouvrir_url(const Contexte& ctx, std::optional<std::string> adresse) {
@@ -50,23 +46,14 @@ Resultat<Rien> montrer_element(std::optional<std::string> chemin) {
     std::error_code ec;
     if (p.empty() || !std::filesystem::exists(p, ec)) return erreur("Élément introuvable : " + p.string());
     std::string uri = uri_fichier(std::filesystem::absolute(p, ec));
-    GError* err = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
-    bool montre = false;
-    if (bus != nullptr) {
+    plateforme::ObjetG<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (bus) {
         const gchar* uris[] = {uri.c_str(), nullptr};
-        GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                  "org.freedesktop.FileManager1", "ShowItems",
-                                                  g_variant_new("(^ass)", uris, ""), nullptr,
-                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-        if (r != nullptr) {
-            montre = true;
-            g_variant_unref(r);
-        }
-        g_object_unref(bus);
+        plateforme::VariantG r(g_dbus_connection_call_sync(
+            bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+            "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr));
+        if (r) return Rien{};
     }
-    if (err != nullptr) g_error_free(err);
-    if (montre) return Rien{};
     return lancer_uri(uri_fichier(std::filesystem::absolute(p, ec).parent_path()));
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "plateforme/base/tenu.hpp"
 #include "plateforme/bureau/greffons/greffon.hpp"
 #include "plateforme/bureau/greffons/greffons.hpp"
 
@@ -21,12 +22,9 @@ Resultat<Rien> relancer(const Contexte& ctx) {
     std::vector<char*> argv;
     for (auto& s : args) argv.push_back(s.data());
     argv.push_back(nullptr);
-    GError* err = nullptr;
-    if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &err)) {
-        std::string t = err->message;
-        g_error_free(err);
-        return erreur("Relance impossible : " + t);
-    }
+    plateforme::ErreurG err;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, err.adresse()))
+        return erreur("Relance impossible : " + std::string(err->message));
     std::fflush(nullptr);
     std::_Exit(0);
 }
