@@ -72,26 +72,26 @@ void demarrer(int argc, char** argv) {
     for (std::size_t i = 1; i < arguments.size(); ++i)
         if (arguments[i] == "--automation") automatisation = true;
 
-    // 1-2. The builder and its plugins, in order.
+    // The builder and every plugin, in the order their hooks run.
     bureau::Constructeur constructeur;
     for (auto& g : bureau::greffons()) constructeur.greffon(std::move(g));
 
-    // 3. The shared state, once.
+    // The shared state, once.
     constructeur.gerer(std::make_shared<Etat>());
 
-    // 4. The command table; async commands run on the runtime, which lives
+    // The command table; async commands run on the runtime, which lives
     // as long as the process.
     static Runtime* runtime = new Runtime();
     constructeur.runtime(runtime).table(&table_commandes());
 
-    // 5. The configuration, on its own thread.
+    // The configuration, built on its own thread.
     plateforme::Configuration configuration = configuration_sur_fil();
 
-    // 6. The application with its window.
+    // The application with its window.
     auto application = constructeur.construire(std::move(configuration), std::move(arguments), automatisation);
     if (!application) echouer("Velquin n'a pas pu démarrer: " + application.texte_erreur());
 
-    // 7. The event loop; nothing of ours runs after it.
+    // The event loop; nothing of ours runs after it.
     terminer((*application)->boucle_evenements());
 }
 

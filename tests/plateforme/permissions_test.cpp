@@ -115,8 +115,8 @@ TEST(Permissions, CheminsDansLaPortee) {
 TEST(Configuration, ValeursFixes) {
     auto c = configuration_application();
     EXPECT_EQ(c.nom_produit, "Velquin");
-    EXPECT_EQ(c.version_texte, "0.31.0");
-    EXPECT_EQ(c.version.texte(), "0.31.0");
+    EXPECT_EQ(c.version_texte, VELQUIN_VERSION);
+    EXPECT_EQ(c.version.texte(), VELQUIN_VERSION);
     EXPECT_EQ(c.identifiant, "fr.pelmora.app");
     EXPECT_EQ(c.fenetre.libelle, "main");
     EXPECT_EQ(c.fenetre.titre, "Velquin");
