@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <map>
 
-#include "espace_marque.hpp"
+#include "espace.hpp"
 #include "lib/marques/import_skill.hpp"
 #include "support.hpp"
 #include "zip_test.hpp"

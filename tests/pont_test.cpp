@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "app/table_commandes.hpp"
@@ -236,16 +237,44 @@ TEST(Dispatch, SansArgumentsAccepteToutPayload) {
 }
 
 TEST(Dispatch, SyncSurLeFilAppelantAsyncSurLeRuntime) {
-    test::ApplicationTest app;
+    // Each row answers the thread its owner ran on.
+    auto fil = [] { return Resultat<std::size_t>(std::hash<std::thread::id>{}(std::this_thread::get_id())); };
+    TableCommandes table({{"sync", Mode::sync, operation(fil)}, {"async", Mode::async, operation(fil)}});
     auto etat = std::make_shared<Etat>();
     Runtime runtime(4, 2);
-    Services services{etat, &runtime, &table_commandes()};
+    Services services{etat, &runtime, &table};
+    const std::string ici = std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
 
-    std::thread::id fil_sync;
-    Appel sync{"maintenant", Requete{Json::object(), {}}, std::make_shared<test::ApplicationTest>(),
-               [&](Reponse) { fil_sync = std::this_thread::get_id(); }};
-    ASSERT_TRUE(gestionnaire_commandes(std::move(sync), services));
-    EXPECT_EQ(fil_sync, std::this_thread::get_id());
+    std::optional<Reponse> sync;
+    ASSERT_TRUE(gestionnaire_commandes(Appel{"sync", Requete{Json::object(), {}}, std::make_shared<test::ApplicationTest>(),
+                                             [&](Reponse r) { sync = std::move(r); }},
+                                       services));
+    ASSERT_TRUE(sync);
+    EXPECT_EQ(sync->corps, ici);
+
+    // The async row returns at once; its owner runs and answers on a task
+    // thread, while the caller is still blocked.
+    std::promise<void> liberer;
+    auto libere = liberer.get_future().share();
+    std::promise<std::pair<Reponse, std::thread::id>> async;
+    TableCommandes lente({{"async", Mode::async, operation([libere] {
+                              libere.wait();
+                              return Resultat<std::size_t>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+                          })}});
+    Services services_lents{etat, &runtime, &lente};
+    ASSERT_TRUE(gestionnaire_commandes(Appel{"async", Requete{Json::object(), {}},
+                                             std::make_shared<test::ApplicationTest>(),
+                                             [&](Reponse r) { async.set_value({std::move(r), std::this_thread::get_id()}); }},
+                                       services_lents));
+    auto futur = async.get_future();
+    EXPECT_EQ(futur.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    liberer.set_value();
+    ASSERT_EQ(futur.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    auto [reponse, fil_reponse] = futur.get();
+    EXPECT_TRUE(reponse.succes);
+    EXPECT_NE(reponse.corps, ici);
+    EXPECT_NE(fil_reponse, std::this_thread::get_id());
+    EXPECT_EQ(reponse.corps, std::to_string(std::hash<std::thread::id>{}(fil_reponse)));
 
     Appel inconnu{"nope", Requete{Json::object(), {}}, std::make_shared<test::ApplicationTest>(),
                   [](Reponse) { FAIL() << "unknown command answered by the handler"; }};
