@@ -14,6 +14,11 @@
 #include "lib/moteur/lancements.hpp"
 #include "lib/moteur/outils.hpp"
 #include "lib/pont/gestionnaire.hpp"
+#include "mail/commandes/comptes.hpp"
+#include "mail/commandes/lecture.hpp"
+#include "mail/commandes/liste.hpp"
+#include "mail/commandes/marquage.hpp"
+#include "mail/commandes/tri.hpp"
 #include "sauvegarde/liste.hpp"
 #include "sauvegarde/sessions.hpp"
 
@@ -69,7 +74,30 @@ std::vector<Commande> construire() {
         {"installer_outils", M::async, operation(&installer_outils)},
         {"verifier_outils", M::async, operation([] { return Resultat<VerificationOutils>(verifier_outils()); })},
 
-        // ---- Mail ----
+        // ---- Mail: mailboxes ----
+        {"mail_brancher", M::async,
+         operation(&mail::mail_brancher, arg::texte("entreprise"), arg::record<mail::Reglage, &mail::lire_reglage>("reglage"))},
+        {"mail_compte", M::sync, operation(&mail::mail_compte, arg::texte("entreprise"))},
+        {"mail_comptes", M::sync, operation(&mail::mail_comptes, arg::texte("entreprise"))},
+        {"mail_debrancher", M::sync, operation(&mail::mail_debrancher, arg::texte("entreprise"))},
+
+        // ---- Mail: folders, lists, reading ----
+        {"mail_dossiers", M::async, operation(&mail::mail_dossiers, arg::texte("entreprise"))},
+        {"mail_liste", M::async,
+         operation(&mail::mail_liste, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("page"),
+                   arg::texte_optionnel("recherche"))},
+        {"mail_lire", M::async, operation(&mail::mail_lire, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"))},
+        {"mail_piece", M::async,
+         operation(&mail::mail_piece, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"), arg::taille("index"))},
+
+        // ---- Mail: seen flag, trash, sorting batches ----
+        {"mail_marquer", M::async,
+         operation(&mail::mail_marquer, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"), arg::booleen("lu"))},
+        {"mail_corbeille", M::async,
+         operation(&mail::mail_corbeille, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"), arg::texte("corbeille"))},
+        {"mail_tri_lot", M::async,
+         operation(&mail::mail_tri_lot, arg::texte("entreprise"), arg::texte("dossier"), arg::u32_optionnel("depuisUid"),
+                   arg::texte_optionnel("depuisDate"), arg::u32("max"))},
 
         // ---- Local backups ----
         {"sauvegarde_dossier", M::sync, operation(&sauvegarde_dossier, arg::texte("slug"))},

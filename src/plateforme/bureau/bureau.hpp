@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "plateforme/base/coffre_secret.hpp"
 #include "plateforme/base/configuration.hpp"
 #include "plateforme/base/evenements.hpp"
 #include "lib/pont/appel.hpp"
@@ -43,11 +44,13 @@ public:
     void emettre(std::string_view evenement, const JsonOrdonne& charge) override;
     std::filesystem::path dossier_donnees() const override;
     std::filesystem::path dossier_ressources() const override;
+    Coffre& coffre() override { return coffre_; }
     Bureau& bureau() const { return bureau_; }
 
 private:
     Bureau& bureau_;
     plateforme::FileEvenements& file_;
+    plateforme::CoffreSecret coffre_;
 };
 
 class Bureau {
