@@ -136,10 +136,10 @@ Fenetre& Bureau::creer_fenetre() {
     plateforme::ObjetG<WebKitUserContentManager> contenu(webkit_user_content_manager_new());
     auto script = script_page();
     std::string source(script);
-    WebKitUserScript* us = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(contenu.get(), us);
-    webkit_user_script_unref(us);
+    plateforme::Tenu<WebKitUserScript, &webkit_user_script_unref> us(webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+        nullptr));
+    webkit_user_content_manager_add_script(contenu.get(), us.get());
 
     plateforme::ObjetG<WebKitSettings> reglages(webkit_settings_new());
 #ifndef NDEBUG

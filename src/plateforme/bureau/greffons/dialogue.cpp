@@ -5,6 +5,7 @@
 
 #include "lib/fichiers/chemins.hpp"
 #include "plateforme/base/champ_json.hpp"
+#include "plateforme/base/tenu.hpp"
 #include "plateforme/bureau/greffons/greffon.hpp"
 #include "plateforme/bureau/greffons/greffons.hpp"
 
@@ -65,6 +66,10 @@ void ajouter_filtres(GtkFileChooser* c, const std::optional<Json>& filtres) {
     }
 }
 
+// The chosen file names: each a GLib allocation, released with the list.
+void liberer_noms(GSList* l) { g_slist_free_full(l, g_free); }
+using ListeNoms = plateforme::Tenu<GSList, &liberer_noms>;
+
 // What a chooser takes from the page.
 struct Selecteur {
     std::optional<std::string> titre, chemin_defaut;
@@ -106,13 +111,10 @@ void selecteur(const Contexte& ctx, const Rappel<JsonOrdonne>& rappel, const Sel
                               auto* at = static_cast<Attente*>(p);
                               JsonOrdonne rep = nullptr;
                               if (r == GTK_RESPONSE_ACCEPT) {
-                                  GSList* fichiers = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(n));
+                                  ListeNoms fichiers(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(n)));
                                   JsonOrdonne liste = JsonOrdonne::array();
-                                  for (GSList* l = fichiers; l != nullptr; l = l->next) {
+                                  for (GSList* l = fichiers.get(); l != nullptr; l = l->next)
                                       liste.push_back(texte_chemin(static_cast<char*>(l->data)));
-                                      g_free(l->data);
-                                  }
-                                  g_slist_free(fichiers);
                                   if (at->plusieurs) rep = liste;
                                   else if (!liste.empty()) rep = liste[0];
                               }

@@ -68,11 +68,10 @@ Resultat<Rien> notifier(std::optional<std::string> titre, std::optional<std::str
 Greffon greffon_notification() {
     Greffon g;
     g.initialiser = [](Bureau& b) {
-        WebKitSecurityOrigin* o = webkit_security_origin_new_for_uri(std::string(kOrigine).c_str());
-        GList* permis = g_list_append(nullptr, o);
-        webkit_web_context_initialize_notification_permissions(b.contexte_web(), permis, nullptr);
-        g_list_free(permis);
-        webkit_security_origin_unref(o);
+        plateforme::Tenu<WebKitSecurityOrigin, &webkit_security_origin_unref> o(
+            webkit_security_origin_new_for_uri(std::string(kOrigine).c_str()));
+        plateforme::Tenu<GList, &g_list_free> permis(g_list_append(nullptr, o.get()));
+        webkit_web_context_initialize_notification_permissions(b.contexte_web(), permis.get(), nullptr);
     };
     g.preparer_fenetre = [](Bureau&, Fenetre& f) {
         g_signal_connect(f.vue, "permission-request", G_CALLBACK(demande_permission), nullptr);
