@@ -108,7 +108,7 @@ void ecrire_tout(const std::filesystem::path& p, const std::string& contenu) {
     f << contenu;
 }
 
-std::pair<int, std::string> executer(const std::string& ligne) {
+std::pair<int, std::string> shell(const std::string& ligne) {
     FILE* p = ::popen(ligne.c_str(), "r");
     if (p == nullptr) return {-1, ""};
     std::string sortie;

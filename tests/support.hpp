@@ -106,6 +106,6 @@ std::string lire_tout(const std::filesystem::path& p);
 void ecrire_tout(const std::filesystem::path& p, const std::string& contenu);
 
 // Runs a shell command line; returns its exit status and standard output.
-std::pair<int, std::string> executer(const std::string& ligne);
+std::pair<int, std::string> shell(const std::string& ligne);
 
 }  // namespace velquin::test

@@ -29,10 +29,10 @@ TEST(CoffreSecret, EcritRemplaceLitEtOublieUneEntreeParCompte) {
     EXPECT_EQ(trousseau.chercher("Pelmora mail", compte), "second");
 
     // One unlocked item for the account, in the default collection, labelled after it.
-    auto [s1, alias] = executer(
+    auto [s1, alias] = shell(
         "gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
         "--method org.freedesktop.Secret.Service.ReadAlias default");
-    auto [s2, trouves] = executer(
+    auto [s2, trouves] = shell(
         "gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
         "--method org.freedesktop.Secret.Service.SearchItems \"{'service': 'Pelmora mail', 'account': '" + compte +
         "'}\"");
@@ -42,7 +42,7 @@ TEST(CoffreSecret, EcritRemplaceLitEtOublieUneEntreeParCompte) {
     collection = collection.substr(0, collection.find('\''));  // (objectpath '/…/collection/login',)
     EXPECT_EQ(trouves.find("([objectpath '" + collection + "/"), 0u) << trouves << " " << alias;
     EXPECT_EQ(trouves.find("objectpath", 3), std::string::npos) << trouves;
-    auto [s3, liste] = executer("secret-tool search --all service 'Pelmora mail' account '" + compte + "' 2>&1");
+    auto [s3, liste] = shell("secret-tool search --all service 'Pelmora mail' account '" + compte + "' 2>&1");
     EXPECT_NE(liste.find("label = Pelmora mail (" + compte + ")"), std::string::npos) << liste;
 
     ASSERT_TRUE(coffre.oublier(compte));

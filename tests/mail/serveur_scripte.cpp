@@ -35,9 +35,9 @@ ServeurImapScripte::ServeurImapScripte(nlohmann::json scenario) {
         const auto egal = v.find('=');
         if (egal != std::string::npos) cmd.variable(v.substr(0, egal), v.substr(egal + 1));
     }
-    cmd.entree = Flux::nul;
-    cmd.sortie = Flux::tube;
-    auto enfant = demarrer(cmd);
+    cmd.entree = Canal::nul;
+    cmd.sortie = Canal::tube;
+    auto enfant = demarrer_enfant(cmd);
     if (!enfant) throw std::runtime_error("scripted server: " + enfant.texte_erreur());
     pid_ = enfant->pid;
     // lancer.sh stops it should this process die first.
@@ -55,7 +55,7 @@ ServeurImapScripte::ServeurImapScripte(nlohmann::json scenario) {
     }
     if (ligne.find('\n') == std::string::npos) {
         ::kill(pid_, SIGKILL);
-        attendre_fin(pid_);
+        (void)attendre_fin(pid_);  // reaped; its status does not matter
         throw std::runtime_error("scripted server did not start");
     }
     port_ = static_cast<std::uint16_t>(std::stoi(ligne));
@@ -64,7 +64,7 @@ ServeurImapScripte::ServeurImapScripte(nlohmann::json scenario) {
 ServeurImapScripte::~ServeurImapScripte() {
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
-        attendre_fin(pid_);
+        (void)attendre_fin(pid_);  // reaped; its status does not matter
         if (const char* pids = std::getenv("VELQUIN_MAIL_PIDS"))
             ::unlink((fs::path(pids) / ("imap-scripte-" + std::to_string(pid_) + ".pid")).c_str());
     }

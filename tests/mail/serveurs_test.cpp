@@ -38,12 +38,12 @@ TEST(FixturesMail, DovecotGardeDrapeauxEtDatesEtOffreLesDossiersSpeciaux) {
 
 TEST(FixturesMail, DovecotParleTlsDesLePremierOctetEtEnClairSurDemande) {
     Dovecot d({.port_clair = true});
-    auto [s1, tls] = executer(
+    auto [s1, tls] = shell(
         "/usr/bin/python3 -c \"import socket,ssl; c=ssl.create_default_context(cafile='" + certificats().ca.string() +
         "'); s=c.wrap_socket(socket.create_connection(('127.0.0.1'," + std::to_string(d.port()) +
         ")), server_hostname='127.0.0.1'); print(s.recv(100).decode())\"");
     EXPECT_EQ(tls.rfind("* OK", 0), 0u) << tls;
-    auto [s2, clair] = executer("/usr/bin/python3 -c \"import socket; s=socket.create_connection(('127.0.0.1'," +
+    auto [s2, clair] = shell("/usr/bin/python3 -c \"import socket; s=socket.create_connection(('127.0.0.1'," +
                                 std::to_string(d.port_clair()) + ")); print(s.recv(100).decode())\"");
     EXPECT_EQ(clair.rfind("* OK", 0), 0u) << clair;
 }
@@ -51,7 +51,7 @@ TEST(FixturesMail, DovecotParleTlsDesLePremierOctetEtEnClairSurDemande) {
 TEST(FixturesMail, SmtpStarttlsExigeTlsAvantAuth) {
     ServeurSmtp s;
     // Plain text: the greeting, then commands other than EHLO/STARTTLS refused.
-    auto [statut, sortie] = executer(
+    auto [statut, sortie] = shell(
         "/usr/bin/python3 -c \"import smtplib,ssl; c=smtplib.SMTP('127.0.0.1'," + std::to_string(s.port()) +
         "); c.ehlo(); print('starttls' in c.esmtp_features); "
         "c.starttls(context=ssl.create_default_context(cafile='" + certificats().ca.string() +
@@ -72,7 +72,7 @@ TEST(FixturesMail, SmtpStarttlsExigeTlsAvantAuth) {
 TEST(FixturesMail, SmtpImpliciteSur465) {
     ServeurSmtp s({.implicite = true});
     EXPECT_EQ(s.port(), 465);
-    auto [statut, sortie] = executer(
+    auto [statut, sortie] = shell(
         "/usr/bin/python3 -c \"import smtplib,ssl; c=smtplib.SMTP_SSL('127.0.0.1',465,"
         "context=ssl.create_default_context(cafile='" + certificats().ca.string() +
         "')); c.login('expediteur@exemple.test','motdepasse'); print(c.noop()[0]); c.quit()\"");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "fixtures_tri.hpp"
 #include "lib/texte/base64.hpp"
@@ -29,7 +30,8 @@ struct Boite {
     Boite(std::uint16_t port, const std::string& utilisateur, const std::string& mot_de_passe) {
         velquin::mail::Compte c{utilisateur, "Acme", utilisateur, "127.0.0.1", port, "127.0.0.1", 587};
         ecrire_tout(donnees / "mail-acme.json", velquin::mail::ecrire_compte(c));
-        app->coffre().ecrire("acme:" + utilisateur, mot_de_passe);
+        if (auto r = app->coffre().ecrire("acme:" + utilisateur, mot_de_passe); !r)
+            throw std::runtime_error("secret store: " + r.texte_erreur());
     }
     Boite(Dovecot& d, const Utilisateur& u) : Boite(d.port(), u.nom, u.mot_de_passe) {}
 
