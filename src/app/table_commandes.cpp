@@ -102,7 +102,7 @@ std::vector<Commande> construire() {
 
         // ---- Mail: sending ----
         {"mail_envoyer", M::async,
-         operation(&mail::mail_envoyer, texte("entreprise"), record<mail::Envoi, &mail::lire_envoi>("envoi"))},
+         operation(&mail::mail_envoyer, arg::texte("entreprise"), arg::record<mail::Envoi, &mail::lire_envoi>("envoi"))},
 
         // ---- Local backups ----
         {"sauvegarde_dossier", M::sync, operation(&sauvegarde_dossier, arg::texte("slug"))},
