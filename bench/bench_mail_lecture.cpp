@@ -4,7 +4,6 @@
 // memory of one mail_lire, measured in a child process.
 //   build/bench/bench_mail_lecture [MiB, default 20] [rounds, default 5]
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,7 +75,11 @@ int une_lecture(const fs::path& donnees, const std::string& utilisateur, std::ui
     AppBanc app(donnees);
     (void)app.coffre().ecrire("banc:" + utilisateur, mdp);
     auto r = mail::lire_mail(app, "banc", "INBOX", uid);
-    return r ? 0 : 1;
+    if (!r) return 1;
+    std::ifstream statut("/proc/self/status");
+    for (std::string ligne; std::getline(statut, ligne);)
+        if (ligne.rfind("VmHWM:", 0) == 0) std::cout << std::atol(ligne.c_str() + 6) << std::endl;
+    return 0;
 }
 
 int main(int argc, char** argv) {
@@ -147,29 +150,35 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Peak memory of one mail_lire, in a fresh process of this program (the
-    // password goes through its standard input).
+    // Peak memory of one mail_lire, in a fresh process of this program: its
+    // VmHWM (ru_maxrss would carry the parent's high-water mark across exec).
+    // The password goes through its standard input, the figure comes back on
+    // its standard output.
     long pic_kio = -1;
-    int tube[2];
-    if (::pipe(tube) == 0) {
+    int entree[2], sortie[2];
+    if (::pipe(entree) == 0 && ::pipe(sortie) == 0) {
+        const std::string programme = fs::read_symlink("/proc/self/exe").string();
+        const std::string u_uid = std::to_string(uid);
         pid_t enfant = fork();
         if (enfant == 0) {
-            ::dup2(tube[0], 0);
-            ::close(tube[0]);
-            ::close(tube[1]);
-            const std::string u_uid = std::to_string(uid);
-            ::execl("/proc/self/exe", "bench_mail_lecture", "--une", donnees.c_str(), u.nom.c_str(), u_uid.c_str(),
+            ::dup2(entree[0], 0);
+            ::dup2(sortie[1], 1);
+            for (int fd : {entree[0], entree[1], sortie[0], sortie[1]}) ::close(fd);
+            ::execl(programme.c_str(), "bench_mail_lecture", "--une", donnees.c_str(), u.nom.c_str(), u_uid.c_str(),
                     static_cast<char*>(nullptr));
             _exit(127);
         }
-        ::close(tube[0]);
+        ::close(entree[0]);
+        ::close(sortie[1]);
         const std::string mdp = u.mot_de_passe + "\n";
-        (void)!::write(tube[1], mdp.data(), mdp.size());
-        ::close(tube[1]);
+        (void)!::write(entree[1], mdp.data(), mdp.size());
+        ::close(entree[1]);
+        char tampon[64] = {};
+        const ssize_t lu = ::read(sortie[0], tampon, sizeof tampon - 1);
+        ::close(sortie[0]);
         int statut = 0;
-        struct rusage ru {};
-        if (wait4(enfant, &statut, 0, &ru) > 0 && WIFEXITED(statut) && WEXITSTATUS(statut) == 0)
-            pic_kio = ru.ru_maxrss;
+        if (::waitpid(enfant, &statut, 0) > 0 && WIFEXITED(statut) && WEXITSTATUS(statut) == 0 && lu > 0)
+            pic_kio = std::atol(tampon);
     }
 
     const double n = mediane(nous), p = mediane(python);
@@ -177,7 +186,7 @@ int main(int argc, char** argv) {
     std::printf("mail_lire (median)      %.3f s\n", n);
     std::printf("imaplib FETCH (median)  %.3f s\n", p);
     std::printf("ratio ours/imaplib      %.2f\n", n / p);
-    std::printf("mail_lire peak RSS      %.1f MiB (child process)\n", static_cast<double>(pic_kio) / 1024.0);
+    std::printf("mail_lire peak RSS      %.1f MiB (VmHWM of a fresh process)\n", static_cast<double>(pic_kio) / 1024.0);
     fs::remove_all(donnees);
     return 0;
 }

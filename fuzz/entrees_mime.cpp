@@ -19,7 +19,7 @@ void verifier(bool condition) {
 
 void mime_analyse(const std::uint8_t* octets, std::size_t taille) {
     const std::string_view texte(reinterpret_cast<const char*>(octets), taille);
-    auto lecture = mail::mime::analyser_mail(texte);
+    auto lecture = mail::mime::analyser_mail(texte, {.contenus = false});
     auto extraction = mail::mime::analyser_mail(texte);
     verifier(lecture.ok() == extraction.ok());
     if (!lecture) return;
@@ -27,7 +27,7 @@ void mime_analyse(const std::uint8_t* octets, std::size_t taille) {
     verifier(lu.pieces.size() == extraction->pieces.size());
     for (const mail::FichePiece& f : lu.pieces) {
         const mail::mime::Partie* p = mail::mime::piece(*extraction, f.index);
-        verifier(p != nullptr && p->contenu.size() == f.taille && p->nom == f.nom);
+        verifier(p != nullptr && p->contenu.size() == f.taille && p->taille == f.taille && p->nom == f.nom);
     }
     verifier(mail::mime::piece(*extraction, lu.pieces.size()) == nullptr);
     // Every text handed to the page is UTF-8.

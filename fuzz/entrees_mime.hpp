@@ -7,7 +7,8 @@
 
 namespace velquin::fuzz {
 
-// Analyses the bytes as mail_lire does and again as mail_piece does: both
+// Analyses the bytes as mail_lire does (attachments measured only) and again
+// as mail_piece does (contents kept): both
 // readings list the same attachments, and each listed size is the length of
 // the content the second reading gives for that index.
 void mime_analyse(const std::uint8_t* octets, std::size_t taille);

@@ -68,7 +68,8 @@ Resultat<std::string> lire_mail_brut(Application& app, std::string_view cle, std
 Resultat<MailLu> lire_mail(Application& app, std::string_view cle, std::string_view dossier, std::uint32_t uid) {
     auto octets = lire_mail_brut(app, cle, dossier, uid, true);
     if (!octets) return octets.erreur();
-    auto mail = mime::analyser_mail(*octets);
+    // Attachments are only measured here.
+    auto mail = mime::analyser_mail_libere(std::move(*octets), {.contenus = false});
     if (!mail) return mail.erreur();
     return construire_mail_lu(uid, *mail);
 }
@@ -77,7 +78,7 @@ Resultat<std::string> extraire_piece(Application& app, std::string_view cle, std
                                      std::uint32_t uid, std::size_t index) {
     auto octets = lire_mail_brut(app, cle, dossier, uid, false);
     if (!octets) return octets.erreur();
-    auto mail = mime::analyser_mail(*octets);
+    auto mail = mime::analyser_mail_libere(std::move(*octets));
     if (!mail) return mail.erreur();
     const mime::Partie* p = mime::piece(*mail, index);
     if (!p) return erreur("Pièce jointe introuvable.");
