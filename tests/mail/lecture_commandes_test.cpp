@@ -174,7 +174,8 @@ TEST_F(CommandesLecture, SearchMatchesSubjectFromOrTo) {
                            {"INBOX", mail_simple("Bonjour", "Compta <compta@exemple.test>", "facture@exemple.test"), {},
                             std::nullopt},
                            {"INBOX", mail_simple("Sans rapport"), {}, std::nullopt},
-                           {"INBOX", mail_simple("Bonjour", "Service facture <sf@exemple.test>"), {}, std::nullopt}});
+                           {"INBOX", mail_simple("Bonjour", "Service facture <sf@exemple.test>"), {}, std::nullopt},
+                           {"INBOX", mail_simple("=?UTF-8?Q?R=C3=A9union?="), {}, std::nullopt}});
     auto uids = [&](const Json& recherche) {
         Json p = reussir("mail_liste", {{"dossier", "INBOX"}, {"page", 0}, {"recherche", recherche}});
         std::vector<int> r;
@@ -186,7 +187,8 @@ TEST_F(CommandesLecture, SearchMatchesSubjectFromOrTo) {
     EXPECT_EQ(uids("\"facture\""), (std::vector<int>{5, 3, 1}));  // quotes dropped
     EXPECT_EQ(uids(" facture "), (std::vector<int>{1}));           // spaces kept
     EXPECT_EQ(uids("introuvable"), std::vector<int>{});
-    EXPECT_EQ(uids(" \t "), (std::vector<int>{5, 4, 3, 2, 1}));    // white space only: by position
+    EXPECT_EQ(uids("Réunion"), std::vector<int>{6});  // UTF-8 bytes, no CHARSET
+    EXPECT_EQ(uids(" \t "), (std::vector<int>{6, 5, 4, 3, 2, 1}));  // white space only: by position
     EXPECT_EQ(appeler("mail_liste", {{"dossier", "INBOX"}, {"page", 1}, {"recherche", "facture"}}).corps, "[3,[]]");
 }
 
