@@ -17,6 +17,8 @@
 #include "mail/commandes/comptes.hpp"
 #include "mail/commandes/lecture.hpp"
 #include "mail/commandes/liste.hpp"
+#include "mail/commandes/marquage.hpp"
+#include "mail/commandes/tri.hpp"
 #include "sauvegarde/liste.hpp"
 #include "sauvegarde/sessions.hpp"
 
@@ -87,6 +89,15 @@ const std::vector<Commande>& construire() {
         {"mail_lire", M::async, operation(&mail::mail_lire, texte("entreprise"), texte("dossier"), u32("uid"))},
         {"mail_piece", M::async,
          operation(&mail::mail_piece, texte("entreprise"), texte("dossier"), u32("uid"), taille("index"))},
+
+        // ---- Mail: seen flag, trash, sorting batches ----
+        {"mail_marquer", M::async,
+         operation(&mail::mail_marquer, texte("entreprise"), texte("dossier"), u32("uid"), booleen("lu"))},
+        {"mail_corbeille", M::async,
+         operation(&mail::mail_corbeille, texte("entreprise"), texte("dossier"), u32("uid"), texte("corbeille"))},
+        {"mail_tri_lot", M::async,
+         operation(&mail::mail_tri_lot, texte("entreprise"), texte("dossier"), u32_optionnel("depuisUid"),
+                   texte_optionnel("depuisDate"), u32("max"))},
 
         // ---- Local backups ----
         {"sauvegarde_dossier", M::sync, operation(&sauvegarde_dossier, texte("slug"))},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "lib/pont/coffre.hpp"
@@ -137,16 +138,27 @@ TEST(MailComptes, Smtp465EtUtilisateurTapeAvecEspaces) {
     EXPECT_EQ(lire_tout(b.fichier("acme~2")), ecrire_compte(boite.compte()));
 }
 
+// Failed logins Dovecot has logged for a user (at disconnection).
+std::size_t echecs_auth(const Dovecot& d, const std::string& utilisateur) {
+    std::size_t n = 0;
+    std::istringstream s(d.journal());
+    for (std::string l; std::getline(s, l);)
+        if (l.find("auth failed") != std::string::npos && l.find("user=<" + utilisateur + ">") != std::string::npos)
+            ++n;
+    return n;
+}
+
 TEST(MailComptes, ImapRefuseRienNestStocke) {
     Banc b;
     Boite boite;
     struct Cas {
         std::string champ, valeur, attendu;
     };
+    // Line breaks first: they must refuse before LOGIN reaches the server.
     for (const auto& [champ, valeur, attendu] : std::vector<Cas>{
-             {"mot_de_passe", "mauvais", kLogin + "No Response: "},
              {"mot_de_passe", boite.u.mot_de_passe + "\r\nA1 LOGOUT", kLogin + "Invalid character in input: "},
              {"utilisateur", boite.u.nom + "\nx", kLogin + "Invalid character in input: "},
+             {"mot_de_passe", "mauvais", kLogin + "No Response: "},
          }) {
         Json reglage = boite.reglage();
         reglage[champ] = valeur;
@@ -156,6 +168,11 @@ TEST(MailComptes, ImapRefuseRienNestStocke) {
         EXPECT_EQ(r.corps.substr(r.corps.size() - 2), ").");
         rien_stocke(b, boite, "acme");
     }
+    // One failed login on the server: the wrong password's.
+    for (int i = 0; i < 100 && echecs_auth(boite.dovecot, boite.u.nom) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(echecs_auth(boite.dovecot, boite.u.nom), 1u) << boite.dovecot.journal();
     EXPECT_TRUE(boite.smtp->journal().empty());
 }
 
@@ -175,14 +192,26 @@ TEST(MailComptes, ServeurEnClairSurLePortTls) {
 
 TEST(MailComptes, SmtpRefuseApresUneReceptionQuiMarche) {
     Banc b;
+    // A saved mailbox whose server refuses NOOP: the test still passes.
+    Boite ancienne({.refuser_noop = true});
+    auto r = b.appeler("mail_brancher", {{"entreprise", "acme"}, {"reglage", ancienne.reglage()}});
+    ASSERT_TRUE(r.succes) << r.corps;
+    const std::string fichier = lire_tout(b.fichier("acme"));
+
+    // Saving another mailbox under the same key fails at SMTP: nothing changes.
+    auto inchange = [&](const Boite& boite) {
+        EXPECT_EQ(lire_tout(b.fichier("acme")), fichier);
+        EXPECT_EQ(b.trousseau.chercher("Pelmora mail", "acme:" + ancienne.u.nom), ancienne.u.mot_de_passe);
+        EXPECT_EQ(b.trousseau.chercher("Pelmora mail", "acme:" + boite.u.nom), std::nullopt);
+    };
     const std::string prefixe = "La réception marche, mais l'envoi est refusé (localhost) : ";
     {
         Boite boite({.starttls = false});
-        auto r = b.appeler("mail_brancher", {{"entreprise", "acme"}, {"reglage", boite.reglage()}});
+        r = b.appeler("mail_brancher", {{"entreprise", "acme"}, {"reglage", boite.reglage()}});
         ASSERT_FALSE(r.succes);
         EXPECT_EQ(r.corps.substr(0, prefixe.size()), prefixe) << r.corps;
         EXPECT_NE(r.corps.find("STARTTLS is not supported on this server"), std::string::npos) << r.corps;
-        rien_stocke(b, boite, "acme");
+        inchange(boite);
     }
     {
         Boite boite;
@@ -190,18 +219,12 @@ TEST(MailComptes, SmtpRefuseApresUneReceptionQuiMarche) {
         boite.smtp.reset();
         boite.smtp.emplace(OptionsSmtp{.utilisateurs = {{boite.u.nom, "autre"}}});
         reglage["smtp_port"] = boite.smtp->port();
-        auto r = b.appeler("mail_brancher", {{"entreprise", "acme"}, {"reglage", reglage}});
+        r = b.appeler("mail_brancher", {{"entreprise", "acme"}, {"reglage", reglage}});
         ASSERT_FALSE(r.succes);
         EXPECT_EQ(r.corps.substr(0, prefixe.size()), prefixe) << r.corps;
         EXPECT_NE(r.corps.find("(535)"), std::string::npos) << r.corps;
         EXPECT_EQ(r.corps.find(boite.u.mot_de_passe), std::string::npos);
-        rien_stocke(b, boite, "acme");
-    }
-    {
-        // A refused NOOP after a good login passes.
-        Boite boite({.refuser_noop = true});
-        auto r = b.appeler("mail_brancher", {{"entreprise", "acme"}, {"reglage", boite.reglage()}});
-        EXPECT_TRUE(r.succes) << r.corps;
+        inchange(boite);
     }
 }
 

@@ -32,6 +32,9 @@
 #ifndef VELQUIN_PYTHON_MAIL
 #define VELQUIN_PYTHON_MAIL "/usr/bin/python3"
 #endif
+#ifndef VELQUIN_DOVECOT
+#define VELQUIN_DOVECOT "/usr/sbin/dovecot"
+#endif
 #ifndef VELQUIN_DOSSIER_MAIL
 #error "VELQUIN_DOSSIER_MAIL must name tests/mail"
 #endif
@@ -360,7 +363,7 @@ void Dovecot::demarrer() {
         port_ = port_libre();
         port_clair_ = options_.port_clair ? port_libre() : 0;
         ecrire_fichier(dossier_ / "dovecot.conf", config_dovecot(dossier_, port_, port_clair_, cert, cle));
-        auto e = lancer({"dovecot", "-F", "-c", (dossier_ / "dovecot.conf").string()}, {}, false);
+        auto e = lancer({VELQUIN_DOVECOT, "-F", "-c", (dossier_ / "dovecot.conf").string()}, {}, false);
         pid_ = e.pid;
         noter_pid(pid_);
         auto fin = std::chrono::steady_clock::now() + 15s;
