@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "lib/pont/coffre.hpp"
 #include "lib/texte/base64.hpp"
@@ -243,8 +244,22 @@ TEST_F(CommandesLecture, ReadRecordFieldsAndOrder) {
                   "\"message_id\":\"abc.123@exemple.fr\",\"references\":\"trois@exemple.fr\"}");
 }
 
+// The server's log lines about this test's mailbox that say how sessions ended.
+std::vector<std::string> fins_de_session(const std::string& utilisateur) {
+    std::vector<std::string> r;
+    std::istringstream journal(Dovecot::partage().journal());
+    for (std::string l; std::getline(journal, l);)
+        if (l.find("imap(" + utilisateur + ")") != std::string::npos && l.find("Disconnected") != std::string::npos)
+            r.push_back(l.find("Logged out") != std::string::npos ? "LOGOUT" : "coupure");
+    return r;
+}
+
 TEST_F(CommandesLecture, MissingMailUnreadableMailAndBadIndex) {
     EXPECT_EQ(echouer("mail_lire", {{"dossier", "INBOX"}, {"uid", 999}}), "Mail introuvable.");
+    // A missing mail ends the session without LOGOUT; a found one with it.
+    for (int i = 0; i < 50 && fins_de_session(u_.nom).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(fins_de_session(u_.nom), std::vector<std::string>{"coupure"});
     EXPECT_EQ(echouer("mail_piece", {{"dossier", "INBOX"}, {"uid", 999}, {"index", 0}}), "Mail introuvable.");
 
     auto illisible = serveur().ajouter_un(u_, {"INBOX", "ceci n est pas un mail", {}, std::nullopt});
@@ -254,6 +269,11 @@ TEST_F(CommandesLecture, MissingMailUnreadableMailAndBadIndex) {
     EXPECT_TRUE(vu(sur_serveur(illisible)));  // flagged before it was parsed
 
     auto simple = serveur().ajouter_un(u_, {"INBOX", mail_simple("x"), {}, std::nullopt});
+    const std::size_t avant = fins_de_session(u_.nom).size();
+    ASSERT_TRUE(appeler("mail_lire", {{"dossier", "INBOX"}, {"uid", simple}}).succes);
+    for (int i = 0; i < 50 && fins_de_session(u_.nom).size() == avant; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(fins_de_session(u_.nom).back(), "LOGOUT");
     EXPECT_EQ(echouer("mail_piece", {{"dossier", "INBOX"}, {"uid", simple}, {"index", 0}}),
               "Pièce jointe introuvable.");
     EXPECT_EQ(echouer("mail_lire", {{"dossier", "Absent"}, {"uid", simple}}).rfind("No Response: ", 0), 0u);
