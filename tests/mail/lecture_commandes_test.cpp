@@ -114,7 +114,8 @@ TEST_F(CommandesLecture, FoldersComeByRoleWithoutNoselect) {
 
 TEST_F(CommandesLecture, PagesOf41AndOf100Mails) {
     std::vector<MailFixture> mails;
-    for (int i = 1; i <= 41; ++i) mails.push_back({"INBOX", mail_simple("Numéro " + std::to_string(i)), {}, std::nullopt});
+    for (int i = 1; i <= 41; ++i)
+        mails.push_back({"INBOX", mail_simple("Numéro " + std::to_string(i)), {}, std::nullopt});
     serveur().ajouter(u_, mails);
     Json p0 = reussir("mail_liste", {{"dossier", "INBOX"}, {"page", 0}});
     EXPECT_EQ(p0[0], 41);
