@@ -2,9 +2,15 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "lib/texte/utf8.hpp"
+#include "mail/commandes/dossiers_roles.hpp"
+#include "mail/commandes/corps_fetch.hpp"
+#include "mail/commandes/liste_pages.hpp"
 #include "mail/commandes/mail_lu.hpp"
+#include "mail/imap/lecteur.hpp"
+#include "mail/reseau/source.hpp"
 #include "mail/mime/analyse.hpp"
 
 namespace velquin::fuzz {
@@ -19,7 +25,7 @@ void verifier(bool condition) {
 
 void mime_analyse(const std::uint8_t* octets, std::size_t taille) {
     const std::string_view texte(reinterpret_cast<const char*>(octets), taille);
-    auto lecture = mail::mime::analyser_mail(texte);
+    auto lecture = mail::mime::analyser_mail(texte, {.contenus = false});
     auto extraction = mail::mime::analyser_mail(texte);
     verifier(lecture.ok() == extraction.ok());
     if (!lecture) return;
@@ -27,7 +33,7 @@ void mime_analyse(const std::uint8_t* octets, std::size_t taille) {
     verifier(lu.pieces.size() == extraction->pieces.size());
     for (const mail::FichePiece& f : lu.pieces) {
         const mail::mime::Partie* p = mail::mime::piece(*extraction, f.index);
-        verifier(p != nullptr && p->contenu.size() == f.taille && p->nom == f.nom);
+        verifier(p != nullptr && p->contenu.size() == f.taille && p->taille == f.taille && p->nom == f.nom);
     }
     verifier(mail::mime::piece(*extraction, lu.pieces.size()) == nullptr);
     // Every text handed to the page is UTF-8.
@@ -37,6 +43,31 @@ void mime_analyse(const std::uint8_t* octets, std::size_t taille) {
     for (const auto& a : lu.a) verifier(utf8_valide(a));
     for (const auto& p : lecture->parties)
         if (p.genre == mail::mime::Genre::texte) verifier(utf8_valide(p.contenu));
+}
+
+void ligne_mail(const std::uint8_t* octets, std::size_t taille) {
+    const std::string_view texte(reinterpret_cast<const char*>(octets), taille);
+    mail::reseau::SourceMemoire source(texte);
+    std::vector<mail::imap::Reponse> reponses;
+    for (int i = 0; i < 1'000; ++i) {
+        auto r = mail::imap::lire_reponse(source, 1 << 20);
+        if (!r) break;
+        reponses.push_back(std::move(*r));
+    }
+    std::vector<mail::LigneMail> lignes;
+    for (const auto& r : reponses) {
+        if (r.nom == "FETCH") lignes.push_back(mail::ligne_mail(r));
+        if (auto d = r.dossier()) verifier(mail::rang_categorie(mail::role_dossier(d->nom, d->attributs)) <= 6);
+        (void)mail::corps_entier(r);
+    }
+    for (const auto& l : lignes) {
+        for (const std::string* s : {&l.de_nom, &l.de, &l.a, &l.objet, &l.date}) verifier(utf8_valide(*s));
+        verifier(l.date.empty() || (l.date.size() == 25 && l.date[10] == 'T'));
+    }
+    mail::trier_par_uid(lignes);
+    for (std::size_t i = 1; i < lignes.size(); ++i) verifier(lignes[i - 1].uid >= lignes[i].uid);
+    const auto hits = mail::resultats_recherche(reponses);
+    for (std::size_t i = 1; i < hits.size(); ++i) verifier(hits[i - 1] > hits[i]);
 }
 
 }  // namespace velquin::fuzz

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "lib/pont/coffre.hpp"
 #include "lib/texte/base64.hpp"
@@ -113,7 +114,8 @@ TEST_F(CommandesLecture, FoldersComeByRoleWithoutNoselect) {
 
 TEST_F(CommandesLecture, PagesOf41AndOf100Mails) {
     std::vector<MailFixture> mails;
-    for (int i = 1; i <= 41; ++i) mails.push_back({"INBOX", mail_simple("Numéro " + std::to_string(i)), {}, std::nullopt});
+    for (int i = 1; i <= 41; ++i)
+        mails.push_back({"INBOX", mail_simple("Numéro " + std::to_string(i)), {}, std::nullopt});
     serveur().ajouter(u_, mails);
     Json p0 = reussir("mail_liste", {{"dossier", "INBOX"}, {"page", 0}});
     EXPECT_EQ(p0[0], 41);
@@ -174,7 +176,8 @@ TEST_F(CommandesLecture, SearchMatchesSubjectFromOrTo) {
                            {"INBOX", mail_simple("Bonjour", "Compta <compta@exemple.test>", "facture@exemple.test"), {},
                             std::nullopt},
                            {"INBOX", mail_simple("Sans rapport"), {}, std::nullopt},
-                           {"INBOX", mail_simple("Bonjour", "Service facture <sf@exemple.test>"), {}, std::nullopt}});
+                           {"INBOX", mail_simple("Bonjour", "Service facture <sf@exemple.test>"), {}, std::nullopt},
+                           {"INBOX", mail_simple("=?UTF-8?Q?R=C3=A9union?="), {}, std::nullopt}});
     auto uids = [&](const Json& recherche) {
         Json p = reussir("mail_liste", {{"dossier", "INBOX"}, {"page", 0}, {"recherche", recherche}});
         std::vector<int> r;
@@ -186,7 +189,8 @@ TEST_F(CommandesLecture, SearchMatchesSubjectFromOrTo) {
     EXPECT_EQ(uids("\"facture\""), (std::vector<int>{5, 3, 1}));  // quotes dropped
     EXPECT_EQ(uids(" facture "), (std::vector<int>{1}));           // spaces kept
     EXPECT_EQ(uids("introuvable"), std::vector<int>{});
-    EXPECT_EQ(uids(" \t "), (std::vector<int>{5, 4, 3, 2, 1}));    // white space only: by position
+    EXPECT_EQ(uids("Réunion"), std::vector<int>{6});  // UTF-8 bytes, no CHARSET
+    EXPECT_EQ(uids(" \t "), (std::vector<int>{6, 5, 4, 3, 2, 1}));  // white space only: by position
     EXPECT_EQ(appeler("mail_liste", {{"dossier", "INBOX"}, {"page", 1}, {"recherche", "facture"}}).corps, "[3,[]]");
 }
 
@@ -241,8 +245,22 @@ TEST_F(CommandesLecture, ReadRecordFieldsAndOrder) {
                   "\"message_id\":\"abc.123@exemple.fr\",\"references\":\"trois@exemple.fr\"}");
 }
 
+// The server's log lines about this test's mailbox that say how sessions ended.
+std::vector<std::string> fins_de_session(const std::string& utilisateur) {
+    std::vector<std::string> r;
+    std::istringstream journal(Dovecot::partage().journal());
+    for (std::string l; std::getline(journal, l);)
+        if (l.find("imap(" + utilisateur + ")") != std::string::npos && l.find("Disconnected") != std::string::npos)
+            r.push_back(l.find("Logged out") != std::string::npos ? "LOGOUT" : "coupure");
+    return r;
+}
+
 TEST_F(CommandesLecture, MissingMailUnreadableMailAndBadIndex) {
     EXPECT_EQ(echouer("mail_lire", {{"dossier", "INBOX"}, {"uid", 999}}), "Mail introuvable.");
+    // A missing mail ends the session without LOGOUT; a found one with it.
+    for (int i = 0; i < 50 && fins_de_session(u_.nom).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(fins_de_session(u_.nom), std::vector<std::string>{"coupure"});
     EXPECT_EQ(echouer("mail_piece", {{"dossier", "INBOX"}, {"uid", 999}, {"index", 0}}), "Mail introuvable.");
 
     auto illisible = serveur().ajouter_un(u_, {"INBOX", "ceci n est pas un mail", {}, std::nullopt});
@@ -252,6 +270,11 @@ TEST_F(CommandesLecture, MissingMailUnreadableMailAndBadIndex) {
     EXPECT_TRUE(vu(sur_serveur(illisible)));  // flagged before it was parsed
 
     auto simple = serveur().ajouter_un(u_, {"INBOX", mail_simple("x"), {}, std::nullopt});
+    const std::size_t avant = fins_de_session(u_.nom).size();
+    ASSERT_TRUE(appeler("mail_lire", {{"dossier", "INBOX"}, {"uid", simple}}).succes);
+    for (int i = 0; i < 50 && fins_de_session(u_.nom).size() == avant; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(fins_de_session(u_.nom).back(), "LOGOUT");
     EXPECT_EQ(echouer("mail_piece", {{"dossier", "INBOX"}, {"uid", simple}, {"index", 0}}),
               "Pièce jointe introuvable.");
     EXPECT_EQ(echouer("mail_lire", {{"dossier", "Absent"}, {"uid", simple}}).rfind("No Response: ", 0), 0u);

@@ -117,8 +117,8 @@ TEST(AnalyseMail, ListAndContentsAgreeForEveryFixture) {
     for (const Cas& c : cas()) {
         SCOPED_TRACE(c.fichier);
         const std::string octets = fixture(c.fichier);
-        auto lecture = mime::analyser_mail(octets);
-        auto extraction = mime::analyser_mail(octets);
+        auto lecture = mime::analyser_mail(octets, {.contenus = false});
+        auto extraction = mime::analyser_mail_libere(octets);
         ASSERT_TRUE(lecture && extraction);
         auto fiches = fiches_pieces(*lecture);
         ASSERT_EQ(fiches.size(), extraction->pieces.size());

@@ -11,35 +11,6 @@ namespace velquin::mail {
 
 namespace {
 
-bool egal_sans_casse(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-const std::string* corps_entier(const imap::Reponse& r) {
-    if (r.nom != "FETCH" || r.donnees.empty() || !r.donnees[0].est_liste()) return nullptr;
-    const auto& l = r.donnees[0].liste;
-    for (std::size_t i = 0; i + 1 < l.size(); i += 2) {
-        if (l[i].genre != imap::Valeur::Genre::Atome) continue;
-        const std::string& nom = l[i].texte;
-        if (!egal_sans_casse(nom, "BODY[]") && !egal_sans_casse(nom, "BODY.PEEK[]") && !egal_sans_casse(nom, "RFC822"))
-            continue;
-        const imap::Valeur& v = l[i + 1];
-        if (v.genre == imap::Valeur::Genre::Chaine || v.genre == imap::Valeur::Genre::Litteral) return &v.texte;
-    }
-    return nullptr;
-}
-
-namespace {
-
 // The same body, to move it out of a response we own.
 std::string* corps_a_deplacer(imap::Reponse& r) { return const_cast<std::string*>(corps_entier(std::as_const(r))); }
 
@@ -68,7 +39,8 @@ Resultat<std::string> lire_mail_brut(Application& app, std::string_view cle, std
 Resultat<MailLu> lire_mail(Application& app, std::string_view cle, std::string_view dossier, std::uint32_t uid) {
     auto octets = lire_mail_brut(app, cle, dossier, uid, true);
     if (!octets) return octets.erreur();
-    auto mail = mime::analyser_mail(*octets);
+    // Attachments are only measured here.
+    auto mail = mime::analyser_mail_libere(std::move(*octets), {.contenus = false});
     if (!mail) return mail.erreur();
     return construire_mail_lu(uid, *mail);
 }
@@ -77,7 +49,7 @@ Resultat<std::string> extraire_piece(Application& app, std::string_view cle, std
                                      std::uint32_t uid, std::size_t index) {
     auto octets = lire_mail_brut(app, cle, dossier, uid, false);
     if (!octets) return octets.erreur();
-    auto mail = mime::analyser_mail(*octets);
+    auto mail = mime::analyser_mail_libere(std::move(*octets));
     if (!mail) return mail.erreur();
     const mime::Partie* p = mime::piece(*mail, index);
     if (!p) return erreur("Pièce jointe introuvable.");

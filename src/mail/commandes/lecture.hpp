@@ -9,18 +9,14 @@
 
 #include "lib/base/resultat.hpp"
 #include "lib/pont/arguments.hpp"
+#include "mail/commandes/corps_fetch.hpp"
 #include "mail/commandes/mail_lu.hpp"
-#include "mail/imap/reponse.hpp"
 
 namespace velquin {
 class Application;
 }
 
 namespace velquin::mail {
-
-// The first whole-message body (BODY[], BODY.PEEK[] or RFC822) of a FETCH
-// response that carries data; nullptr when it has none.
-const std::string* corps_entier(const imap::Reponse& reponse);
 
 // The source of one mail: UID FETCH {uid} BODY.PEEK[], the first FETCH
 // response only ("Mail introuvable." without a body in it), then, when

@@ -7,7 +7,7 @@ std::vector<FichePiece> fiches_pieces(const mime::MailAnalyse& mail) {
     r.reserve(mail.pieces.size());
     for (std::size_t i = 0; i < mail.pieces.size(); ++i) {
         const mime::Partie& p = mail.parties[mail.pieces[i]];
-        r.push_back(FichePiece{i, p.nom, p.type_mime, p.contenu.size()});
+        r.push_back(FichePiece{i, p.nom, p.type_mime, p.taille});
     }
     return r;
 }

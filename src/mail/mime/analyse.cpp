@@ -42,8 +42,20 @@ bool media(std::string_view type) {
     return type.starts_with("image/") || type.starts_with("audio/") || type.starts_with("video/");
 }
 
+// A memory stream sized for `prevu` bytes, so that large parts are not
+// copied while it grows.
+Objet<GMimeStream> tampon_prevu(gint64 prevu) {
+    GByteArray* tableau = g_byte_array_sized_new(prevu > 0 ? static_cast<guint>(prevu) : 0);
+    return Objet<GMimeStream>(g_mime_stream_mem_new_with_byte_array(tableau));
+}
+
+gint64 longueur_source(GMimeDataWrapper* donnees) {
+    GMimeStream* source = g_mime_data_wrapper_get_stream(donnees);
+    return source ? g_mime_stream_length(source) : -1;
+}
+
 std::string contenu_texte(GMimeObject* o, GMimeDataWrapper* donnees) {
-    Objet<GMimeStream> tampon(g_mime_stream_mem_new());
+    Objet<GMimeStream> tampon = tampon_prevu(longueur_source(donnees));
     const char* jeu = g_mime_object_get_content_type_parameter(o, "charset");
     const char* canon = jeu ? g_mime_charset_canon_name(jeu) : nullptr;
     GMimeFilter* filtre = nullptr;
@@ -63,32 +75,43 @@ std::string contenu_texte(GMimeObject* o, GMimeDataWrapper* donnees) {
     return r;
 }
 
-std::string contenu_partie(GMimeObject* o, Genre genre) {
-    switch (genre) {
-    case Genre::conteneur:
-        return {};
-    case Genre::message: {
-        GMimeMessage* m = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o));
-        if (!m) return {};
-        Objet<GMimeStream> tampon(g_mime_stream_mem_new());
-        g_mime_object_write_to_stream(GMIME_OBJECT(m), nullptr, tampon.get());
-        return contenu_flux(GMIME_STREAM_MEM(tampon.get()));
+// Writes the content of a binary part or an attached message into `sortie`.
+void ecrire_contenu(GMimeObject* o, Genre genre, GMimeStream* sortie) {
+    if (genre == Genre::message) {
+        if (GMimeMessage* m = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o)))
+            g_mime_object_write_to_stream(GMIME_OBJECT(m), nullptr, sortie);
+    } else if (GMIME_IS_PART(o)) {
+        if (GMimeDataWrapper* donnees = g_mime_part_get_content(GMIME_PART(o)))
+            g_mime_data_wrapper_write_to_stream(donnees, sortie);
     }
-    case Genre::texte:
-    case Genre::binaire: {
-        if (!GMIME_IS_PART(o)) return {};
-        GMimeDataWrapper* donnees = g_mime_part_get_content(GMIME_PART(o));
-        if (!donnees) return {};
-        if (genre == Genre::texte) return contenu_texte(o, donnees);
-        Objet<GMimeStream> tampon(g_mime_stream_mem_new());
-        g_mime_data_wrapper_write_to_stream(donnees, tampon.get());
-        return contenu_flux(GMIME_STREAM_MEM(tampon.get()));
-    }
-    }
-    return {};
+    g_mime_stream_flush(sortie);
 }
 
-Partie decrire(GMimeObject* o) {
+// The content (when asked for, or for a text part) and its length.
+void lire_contenu(GMimeObject* o, Partie& p, bool garder) {
+    if (p.genre == Genre::conteneur) return;
+    if (p.genre == Genre::texte) {
+        if (!GMIME_IS_PART(o)) return;
+        if (GMimeDataWrapper* donnees = g_mime_part_get_content(GMIME_PART(o))) p.contenu = contenu_texte(o, donnees);
+        p.taille = p.contenu.size();
+        return;
+    }
+    if (!garder) {
+        Objet<GMimeStream> compteur(g_mime_stream_null_new());
+        ecrire_contenu(o, p.genre, compteur.get());
+        p.taille = static_cast<std::size_t>(GMIME_STREAM_NULL(compteur.get())->written);
+        return;
+    }
+    gint64 prevu = -1;
+    if (p.genre == Genre::binaire && GMIME_IS_PART(o))
+        if (GMimeDataWrapper* donnees = g_mime_part_get_content(GMIME_PART(o))) prevu = longueur_source(donnees);
+    Objet<GMimeStream> tampon = tampon_prevu(prevu);
+    ecrire_contenu(o, p.genre, tampon.get());
+    p.contenu = contenu_flux(GMIME_STREAM_MEM(tampon.get()));
+    p.taille = p.contenu.size();
+}
+
+Partie decrire(GMimeObject* o, bool garder) {
     Partie p;
     if (GMIME_IS_MULTIPART(o)) p.genre = Genre::conteneur;
     else if (GMIME_IS_MESSAGE_PART(o)) p.genre = Genre::message;
@@ -107,17 +130,17 @@ Partie decrire(GMimeObject* o) {
     if (!nom || !*nom) nom = g_mime_object_get_content_type_parameter(o, "name");
     p.nom_declare = nom && *nom;
     p.nom = p.nom_declare ? texte_utf8(nom) : std::string(NOM_PIECE_DEFAUT);
-    p.contenu = contenu_partie(o, p.genre);
+    lire_contenu(o, p, garder);
     return p;
 }
 
 class Marche {
 public:
-    explicit Marche(MailAnalyse& mail) : mail_(mail) {}
+    Marche(MailAnalyse& mail, bool garder) : mail_(mail), garder_(garder) {}
 
     void lister(GMimeObject* o) {
         index_[o] = mail_.parties.size();
-        mail_.parties.push_back(decrire(o));
+        mail_.parties.push_back(decrire(o, garder_));
         if (GMIME_IS_MULTIPART(o)) {
             GMimeMultipart* m = GMIME_MULTIPART(o);
             int n = g_mime_multipart_get_count(m);
@@ -177,6 +200,7 @@ public:
 
 private:
     MailAnalyse& mail_;
+    bool garder_;
     std::unordered_map<GMimeObject*, std::size_t> index_;
 };
 
@@ -218,17 +242,28 @@ EntetesMail lire_entetes(GMimeMessage* m) {
 
 }  // namespace
 
-Resultat<MailAnalyse> analyser_mail(std::string_view octets) {
-    auto message = analyser_message(octets);
+namespace {
+
+Resultat<MailAnalyse> analyser(GMimeMessage* message, OptionsAnalyse options) {
     if (!message) return erreur("Mail illisible.");
     MailAnalyse mail;
-    mail.entetes = lire_entetes(message.get());
-    if (GMimeObject* racine = g_mime_message_get_mime_part(message.get())) {
-        Marche marche(mail);
+    mail.entetes = lire_entetes(message);
+    if (GMimeObject* racine = g_mime_message_get_mime_part(message)) {
+        Marche marche(mail, options.contenus);
         marche.lister(racine);
         marche.structure({racine}, "mixed", false, &mail.corps_html, &mail.corps_texte);
     }
     return mail;
+}
+
+}  // namespace
+
+Resultat<MailAnalyse> analyser_mail(std::string_view octets, OptionsAnalyse options) {
+    return analyser(analyser_message(octets).get(), options);
+}
+
+Resultat<MailAnalyse> analyser_mail_libere(std::string octets, OptionsAnalyse options) {
+    return analyser(analyser_message_libere(std::move(octets)).get(), options);
 }
 
 std::string texte_principal(const MailAnalyse& mail) {

@@ -32,7 +32,11 @@ struct Partie {
     // else "pièce jointe".
     std::string nom;
     bool nom_declare = false;  // false when `nom` is the default
+    // The decoded content: text parts always; other parts only when the
+    // analysis was asked for contents (OptionsAnalyse::contenus).
     std::string contenu;
+    // Its length, always known: the length of exactly what mail_piece answers.
+    std::size_t taille = 0;
 };
 
 inline constexpr std::string_view NOM_PIECE_DEFAUT = "pièce jointe";
@@ -64,8 +68,16 @@ struct MailAnalyse {
     std::vector<std::size_t> pieces;
 };
 
+struct OptionsAnalyse {
+    // false: binary parts and attached messages are measured, not kept
+    // (enough for the attachment list).
+    bool contenus = true;
+};
+
 // "Mail illisible." when GMime finds no message in the bytes.
-Resultat<MailAnalyse> analyser_mail(std::string_view octets);
+Resultat<MailAnalyse> analyser_mail(std::string_view octets, OptionsAnalyse options = {});
+// The same, releasing the bytes as soon as GMime holds its copy (large mails).
+Resultat<MailAnalyse> analyser_mail_libere(std::string octets, OptionsAnalyse options = {});
 
 // The first text body: a plain-text part's text, an HTML part's text
 // conversion; "" when there is none.

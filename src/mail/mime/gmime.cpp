@@ -11,13 +11,30 @@ void initialiser_gmime() {
     std::call_once(fait, [] { g_mime_init(); });
 }
 
+namespace {
+
+// Parts keep pointing into the stream (persistent stream): their contents
+// are not copied again.
+Objet<GMimeMessage> analyser_flux(GMimeStream* flux) {
+    Objet<GMimeParser> analyseur(g_mime_parser_new_with_stream(flux));
+    g_mime_parser_set_format(analyseur.get(), GMIME_FORMAT_MESSAGE);
+    g_mime_parser_set_persist_stream(analyseur.get(), TRUE);
+    return Objet<GMimeMessage>(g_mime_parser_construct_message(analyseur.get(), nullptr));
+}
+
+}  // namespace
+
 Objet<GMimeMessage> analyser_message(std::string_view octets) {
     initialiser_gmime();
-    // The memory stream copies the bytes; the parser reads from it.
     Objet<GMimeStream> flux(g_mime_stream_mem_new_with_buffer(octets.data(), octets.size()));
-    Objet<GMimeParser> analyseur(g_mime_parser_new_with_stream(flux.get()));
-    g_mime_parser_set_format(analyseur.get(), GMIME_FORMAT_MESSAGE);
-    return Objet<GMimeMessage>(g_mime_parser_construct_message(analyseur.get(), nullptr));
+    return analyser_flux(flux.get());
+}
+
+Objet<GMimeMessage> analyser_message_libere(std::string octets) {
+    initialiser_gmime();
+    Objet<GMimeStream> flux(g_mime_stream_mem_new_with_buffer(octets.data(), octets.size()));
+    std::string().swap(octets);
+    return analyser_flux(flux.get());
 }
 
 GMimeHeader* dernier_entete(GMimeObject* objet, const char* nom) {

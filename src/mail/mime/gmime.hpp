@@ -29,6 +29,8 @@ using TexteG = std::unique_ptr<char, LibererTexte>;
 
 // Parses message bytes; null when GMime finds no message in them.
 Objet<GMimeMessage> analyser_message(std::string_view octets);
+// The same, the bytes released once copied into GMime's stream.
+Objet<GMimeMessage> analyser_message_libere(std::string octets);
 
 // The last header of that name (case-insensitive) in a header list.
 GMimeHeader* dernier_entete(GMimeObject* objet, const char* nom);
