@@ -4,6 +4,8 @@
 #include <zstd.h>
 
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 namespace velquin::test {
 
@@ -44,25 +46,39 @@ std::string zstd(const std::string& d) {
 
 std::string archive_zip(const std::vector<EntreeTest>& entrees) {
     std::string fichier, central;
+    std::vector<std::pair<std::uint32_t, std::string>> enregistres;  // position and common fields
     for (const auto& e : entrees) {
-        std::string compresse = e.methode == 0 ? e.donnees : e.methode == 8 ? deflater(e.donnees) : zstd(e.donnees);
-        auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.donnees.data()),
-                                                    static_cast<uInt>(e.donnees.size())));
-        std::uint32_t taille = e.taille_annoncee.value_or(static_cast<std::uint32_t>(e.donnees.size()));
-        auto position = static_cast<std::uint32_t>(fichier.size());
+        std::uint32_t position;
         std::string commun;
-        p16(commun, e.methode == 93 ? 63 : 20);
-        p16(commun, e.drapeaux);
-        p16(commun, e.methode);
-        p16(commun, 0);
-        p16(commun, 0x21);
-        p32(commun, crc);
-        p32(commun, static_cast<std::uint32_t>(compresse.size()));
-        p32(commun, taille);
-        p16(commun, static_cast<std::uint32_t>(e.nom.size()));
-        p16(commun, 0);
-        p32(fichier, 0x04034b50);
-        fichier += commun + e.nom + compresse;
+        if (e.memes_donnees_que) {
+            std::tie(position, commun) = enregistres.at(*e.memes_donnees_que);
+            commun.replace(22, 2, std::string{static_cast<char>(e.nom.size() & 0xFF), static_cast<char>(e.nom.size() >> 8)});
+        } else {
+            std::string compresse = e.brut                ? *e.brut
+                                    : e.methode == 0      ? e.donnees
+                                    : e.methode == 8      ? deflater(e.donnees)
+                                                          : zstd(e.donnees);
+            auto crc = e.brut ? 0u
+                              : static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.donnees.data()),
+                                                                 static_cast<uInt>(e.donnees.size())));
+            std::uint32_t taille = e.taille_annoncee.value_or(static_cast<std::uint32_t>(e.donnees.size()));
+            position = static_cast<std::uint32_t>(fichier.size());
+            const std::string& nom_local = e.nom_local.value_or(e.nom);
+            p16(commun, e.methode == 93 ? 63 : 20);
+            p16(commun, e.drapeaux);
+            p16(commun, e.methode);
+            p16(commun, 0);
+            p16(commun, 0x21);
+            p32(commun, crc);
+            p32(commun, e.compressee_annoncee.value_or(static_cast<std::uint32_t>(compresse.size())));
+            p32(commun, taille);
+            p16(commun, static_cast<std::uint32_t>(nom_local.size()));
+            p16(commun, 0);
+            p32(fichier, 0x04034b50);
+            fichier += commun + nom_local + compresse;
+            commun.replace(22, 2, std::string{static_cast<char>(e.nom.size() & 0xFF), static_cast<char>(e.nom.size() >> 8)});
+        }
+        enregistres.emplace_back(position, commun);
         p32(central, 0x02014b50);
         p16(central, (e.systeme << 8) | 63);
         central += commun;
