@@ -6,19 +6,15 @@
 #include <string>
 #include <string_view>
 
-namespace velquin::plateforme {
+#include "plateforme/base/lecture_url.hpp"
 
-// The parts of an absolute URL; nullopt when it is not one.
-struct UrlDecoupee {
-    std::string schema;  // lower case
-    std::optional<std::string> hote;  // lower case, without user or port
-    std::string chemin;  // "/" when empty
-};
-std::optional<UrlDecoupee> decouper_url(std::string_view url);
+namespace velquin::plateforme {
 
 // "scheme:*" (any address of a scheme) or "scheme://host/path" where the
 // host is "*", "*.domain" (any subdomain) or an exact host, and the path
-// may end with "*".
+// may end with "*". URLs are read as browsers read them (decouper_url), so
+// that "https://a.example\@b.example/" is a URL of a.example and
+// "/safe/../admin" a path of "/admin". Ports are not matched.
 struct MotifUrl {
     std::string schema;
     std::optional<std::string> hote;  // none for "scheme:*"
