@@ -12,7 +12,7 @@ PAQUETS=(
   libsecret-1-dev libsodium-dev libcurl4-openssl-dev libgmime-3.0-dev
   dovecot-imapd python3-aiosmtpd libsecret-tools openssl
   libx11-dev libxtst-dev
-  xvfb xauth dbus-daemon dbus-x11 gnome-keyring
+  xvfb xauth dbus-daemon dbus-bin dbus-x11 gnome-keyring
   zip unzip libarchive-tools python3 coreutils procps curl
 )
 
