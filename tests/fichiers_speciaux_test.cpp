@@ -8,16 +8,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <future>
-#include <thread>
 
 #include "espace_marque.hpp"
 #include "lib/systeme/ouverture.hpp"
+#include "sans_blocage.hpp"
 #include "support.hpp"
 #include "zip_test.hpp"
 
@@ -25,33 +22,10 @@ namespace velquin {
 namespace {
 
 namespace fs = std::filesystem;
-using test::chaine;
+using test::creer_tube;
+using test::sans_blocage;
 
 const std::string kSpecial = kPasFichierOrdinaire;
-
-// Runs `appel` on a thread of its own. A call still blocked after a minute
-// fails the test; the FIFO is then opened from both ends until the call
-// returns, so that the rest of the suite still runs.
-Reponse sans_blocage(const fs::path& tube, std::function<Reponse()> appel) {
-    std::signal(SIGPIPE, SIG_IGN);
-    std::packaged_task<Reponse()> tache(std::move(appel));
-    auto futur = tache.get_future();
-    std::thread fil(std::move(tache));
-    if (futur.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-        ADD_FAILURE() << "the call is blocked on " << tube;
-        while (futur.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-            int fd = ::open(tube.c_str(), O_RDWR | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-        }
-    }
-    fil.join();
-    return futur.get();
-}
-
-void creer_tube(const fs::path& p) {
-    fs::create_directories(p.parent_path());
-    ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0) << p << ": " << std::strerror(errno);
-}
 
 struct Cas {
     const char* commande;

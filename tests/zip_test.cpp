@@ -46,12 +46,12 @@ std::string zstd(const std::string& d) {
 
 std::string archive_zip(const std::vector<EntreeTest>& entrees) {
     std::string fichier, central;
-    std::vector<std::pair<std::uint32_t, std::string>> enregistres;  // position and common fields
+    std::vector<std::tuple<std::uint32_t, std::string, std::string>> enregistres;  // position, common fields, extra
     for (const auto& e : entrees) {
         std::uint32_t position;
-        std::string commun;
+        std::string commun, extra;
         if (e.memes_donnees_que) {
-            std::tie(position, commun) = enregistres.at(*e.memes_donnees_que);
+            std::tie(position, commun, extra) = enregistres.at(*e.memes_donnees_que);
             commun.replace(22, 2, std::string{static_cast<char>(e.nom.size() & 0xFF), static_cast<char>(e.nom.size() >> 8)});
         } else {
             std::string compresse = e.brut                ? *e.brut
@@ -70,15 +70,25 @@ std::string archive_zip(const std::vector<EntreeTest>& entrees) {
             p16(commun, 0);
             p16(commun, 0x21);
             p32(commun, crc);
-            p32(commun, e.compressee_annoncee.value_or(static_cast<std::uint32_t>(compresse.size())));
+            std::uint32_t compressee = e.compressee_annoncee.value_or(static_cast<std::uint32_t>(compresse.size()));
+            if (e.taille_zip64) {
+                p16(extra, 0x0001);
+                p16(extra, 16);
+                p32(extra, static_cast<std::uint32_t>(*e.taille_zip64));
+                p32(extra, static_cast<std::uint32_t>(*e.taille_zip64 >> 32));
+                p32(extra, compressee);
+                p32(extra, 0);
+                taille = compressee = 0xFFFFFFFF;
+            }
+            p32(commun, compressee);
             p32(commun, taille);
             p16(commun, static_cast<std::uint32_t>(nom_local.size()));
-            p16(commun, 0);
+            p16(commun, static_cast<std::uint32_t>(extra.size()));
             p32(fichier, 0x04034b50);
-            fichier += commun + nom_local + compresse;
+            fichier += commun + nom_local + extra + compresse;
             commun.replace(22, 2, std::string{static_cast<char>(e.nom.size() & 0xFF), static_cast<char>(e.nom.size() >> 8)});
         }
-        enregistres.emplace_back(position, commun);
+        enregistres.emplace_back(position, commun, extra);
         p32(central, 0x02014b50);
         p16(central, (e.systeme << 8) | 63);
         central += commun;
@@ -87,7 +97,7 @@ std::string archive_zip(const std::vector<EntreeTest>& entrees) {
         p16(central, 0);
         p32(central, e.attributs);
         p32(central, position);
-        central += e.nom;
+        central += e.nom + extra;
     }
     auto debut = static_cast<std::uint32_t>(fichier.size());
     fichier += central;

@@ -22,6 +22,7 @@ struct EntreeTest {
     std::optional<std::uint32_t> compressee_annoncee;   // a lie about the compressed size
     std::optional<std::string> nom_local;               // the local header names another file
     std::optional<std::size_t> memes_donnees_que;       // no local record: points at entry k's
+    std::optional<std::uint64_t> taille_zip64;          // declared size in a ZIP64 field
 };
 
 std::string archive_zip(const std::vector<EntreeTest>& entrees);
