@@ -100,6 +100,11 @@ TEST(Permissions, MotifsUrlCommeLeNavigateur) {
         {"https://good.example/*", "https:good.example", true},
         {"https://good.example/*", "https://good.example:99999/", false},
         {"http://127.0.0.1/*", "http://0x7f.1/", true},
+        {"https://good.example:8443/*", "https://good.example:8443/x", true},
+        {"https://good.example:8443/*", "https://good.example/x", false},
+        {"https://good.example:443/*", "https://good.example/x", true},
+        {"https://good.example:443/*", "https://good.example:0443/x", true},
+        {"http://[::1]:8080/*", "http://[0::1]:8080/", true},
     };
     for (const auto& c : cas) {
         auto m = MotifUrl::lire(c.motif);

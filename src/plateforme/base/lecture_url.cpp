@@ -19,13 +19,6 @@ bool special(std::string_view schema) {
     return std::find(std::begin(kSpeciaux), std::end(kSpeciaux), schema) != std::end(kSpeciaux);
 }
 
-std::optional<std::uint16_t> port_par_defaut(std::string_view schema) {
-    if (schema == "http" || schema == "ws") return 80;
-    if (schema == "https" || schema == "wss") return 443;
-    if (schema == "ftp") return 21;
-    return std::nullopt;
-}
-
 char minuscule(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string minuscules(std::string_view s) {
@@ -311,6 +304,13 @@ std::optional<Autorite> decouper_autorite(std::string_view autorite) {
 }
 
 }  // namespace
+
+std::optional<std::uint16_t> port_par_defaut(std::string_view schema) {
+    if (schema == "http" || schema == "ws") return 80;
+    if (schema == "https" || schema == "wss") return 443;
+    if (schema == "ftp") return 21;
+    return std::nullopt;
+}
 
 std::optional<UrlDecoupee> decouper_url(std::string_view url) {
     for (unsigned char c : url)

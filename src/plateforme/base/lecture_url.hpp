@@ -34,4 +34,7 @@ struct UrlDecoupee {
 // are resolved.
 std::optional<UrlDecoupee> decouper_url(std::string_view url);
 
+// 80, 443 or 21 for the schemes that have one.
+std::optional<std::uint16_t> port_par_defaut(std::string_view schema);
+
 }  // namespace velquin::plateforme

@@ -33,7 +33,22 @@ std::optional<MotifUrl> MotifUrl::lire(std::string_view motif) {
     }
     reste.remove_prefix(2);
     auto barre = reste.find('/');
-    m.hote = minuscules(reste.substr(0, barre));
+    std::string_view hote = reste.substr(0, barre);
+    auto fin_hote = hote.starts_with('[') ? hote.find(']') : 0;
+    if (fin_hote == std::string_view::npos) return std::nullopt;
+    if (auto deux = hote.find(':', fin_hote); deux != std::string_view::npos) {
+        std::string_view texte = hote.substr(deux + 1);
+        unsigned n = 0;
+        if (texte.empty() || texte.size() > 5) return std::nullopt;
+        for (char c : texte) {
+            if (c < '0' || c > '9') return std::nullopt;
+            n = n * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (n > 65535) return std::nullopt;
+        m.port = static_cast<std::uint16_t>(n);
+        hote = hote.substr(0, deux);
+    }
+    m.hote = minuscules(hote);
     m.chemin = barre == std::string_view::npos ? "/*" : std::string(reste.substr(barre));
     if (m.hote->empty()) return std::nullopt;
     return m;
@@ -57,6 +72,7 @@ bool MotifUrl::accepte(const UrlDecoupee& u) const {
     } else if (h != *hote) {
         return false;
     }
+    if (port && (u.port ? u.port : port_par_defaut(u.schema)) != port) return false;
     return glob_simple(chemin, u.chemin);
 }
 

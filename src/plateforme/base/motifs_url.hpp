@@ -2,6 +2,7 @@
 // URL patterns: splitting an absolute URL and matching it against
 // "scheme:*" or "scheme://host/path" patterns.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,10 +15,12 @@ namespace velquin::plateforme {
 // host is "*", "*.domain" (any subdomain) or an exact host, and the path
 // may end with "*". URLs are read as browsers read them (decouper_url), so
 // that "https://a.example\@b.example/" is a URL of a.example and
-// "/safe/../admin" a path of "/admin". Ports are not matched.
+// "/safe/../admin" a path of "/admin". A host may carry a port
+// ("host:8443"); without one, any port matches.
 struct MotifUrl {
     std::string schema;
     std::optional<std::string> hote;  // none for "scheme:*"
+    std::optional<std::uint16_t> port;
     std::string chemin;               // "/*" for any path
 
     static std::optional<MotifUrl> lire(std::string_view motif);
