@@ -42,11 +42,15 @@ void verifier_url(std::string_view texte) {
     ecrit += u->chemin;
     auto relu = plateforme::decouper_url(ecrit);
     verifier(relu && *relu == *u);
-    // A pattern naming the host, and one for any host, accept it.
-    if (u->hote->front() != '[') {
-        auto motif = plateforme::MotifUrl::lire(u->schema + "://" + *u->hote + "/*");
-        verifier(motif && motif->accepte(*u));
-    }
+    // Patterns naming the host, with or without its port, accept it; one
+    // naming another port does not; "scheme://*" does.
+    std::string port = ":" + std::to_string(u->port.value_or(*plateforme::port_par_defaut(u->schema)));
+    auto motif = plateforme::MotifUrl::lire(u->schema + "://" + *u->hote + "/*");
+    verifier(motif && motif->accepte(*u));
+    motif = plateforme::MotifUrl::lire(u->schema + "://" + *u->hote + port + "/*");
+    verifier(motif && motif->accepte(*u));
+    motif = plateforme::MotifUrl::lire(u->schema + "://" + *u->hote + (port == ":1" ? ":2" : ":1") + "/*");
+    verifier(motif && !motif->accepte(*u));
     auto tout = plateforme::MotifUrl::lire(u->schema + "://*");
     verifier(tout && tout->accepte(*u));
 }
