@@ -187,34 +187,8 @@ TEST(SkillImporter, BombesEtDonneesAbimees) {
     EXPECT_EQ(e.importer(e.home / "crc.zip").corps, "Somme de contrôle incorrecte : s/f.txt");
 }
 
-// A Zstandard frame that honestly decompresses to `blocs` times 128 KiB of
-// zeros, made of RLE blocks: 4 bytes of input per 128 KiB of output.
-std::string zstd_zeros(std::uint32_t blocs) {
-    std::string f = "\x28\xb5\x2f\xfd";
-    f += '\xc0';  // 8-byte content size, a window descriptor follows
-    f += '\x38';  // window of 128 KiB
-    std::uint64_t taille = std::uint64_t{blocs} << 17;
-    for (int i = 0; i < 8; ++i) f += static_cast<char>((taille >> (8 * i)) & 0xFF);
-    for (std::uint32_t b = 0; b < blocs; ++b) {
-        std::uint32_t entete = (131072u << 3) | (1u << 1) | (b + 1 == blocs ? 1u : 0u);
-        f += static_cast<char>(entete & 0xFF);
-        f += static_cast<char>((entete >> 8) & 0xFF);
-        f += static_cast<char>((entete >> 16) & 0xFF);
-        f += '\0';
-    }
-    return f;
-}
-
-std::uint64_t octets_sous(const fs::path& dossier) {
-    std::uint64_t n = 0;
-    if (fs::exists(dossier))
-        for (const auto& e : fs::recursive_directory_iterator(dossier))
-            if (e.is_regular_file()) n += e.file_size();
-    return n;
-}
-
-// Archives built to make a small file write a lot: each is refused whole,
-// or stopped at the cap, with its own text.
+// Archives that point several entries at the same bytes, or whose local
+// headers disagree with the directory: refused whole, nothing written.
 TEST(SkillImporter, ArchivesPiegees) {
     Import e;
     const std::string kZip = "Ce fichier n'est pas un .zip valide.";
@@ -256,12 +230,12 @@ TEST(SkillImporter, PlafondDesOctetsEcrits) {
     test::Variable plafond("VELQUIN_IMPORT_OCTETS_MAX", std::to_string(1 << 20));
     // Close to 4 GB declared, and honestly so, from 120 KB of archive.
     EntreeTest bombe{"s/bombe", "", 93};
-    bombe.brut = zstd_zeros(30000);
+    bombe.brut = test::zstd_zeros(30000);
     bombe.taille_annoncee = 30000u << 17;
     auto r = e.importer(e.archive("z.zip", {{"s/SKILL.md", "x"}, bombe, {"s/apres.txt", "apres"}}));
     EXPECT_EQ(r.corps, "Archive trop lourde une fois décompressée (1 Mo maximum).");
     EXPECT_EQ(test::lire_tout(e.skills() / "s/SKILL.md"), "x") << "entries before stay";
-    EXPECT_EQ(octets_sous(e.skills()), std::uint64_t{1} << 20) << "stopped at the first byte past the cap";
+    EXPECT_EQ(test::octets_sous(e.skills()), std::uint64_t{1} << 20) << "stopped at the first byte past the cap";
     EXPECT_FALSE(fs::exists(e.skills() / "s/apres.txt"));
 
     // The cap counts the whole import, across entries.
@@ -269,7 +243,7 @@ TEST(SkillImporter, PlafondDesOctetsEcrits) {
     r = e.importer(e.archive("t.zip", {{"t/SKILL.md", "x"}, {"t/a", moitie}, {"t/b", moitie}}));
     EXPECT_EQ(r.corps, "Archive trop lourde une fois décompressée (1 Mo maximum).");
     EXPECT_EQ(fs::file_size(e.skills() / "t/a"), moitie.size());
-    EXPECT_EQ(octets_sous(e.skills() / "t"), std::uint64_t{1} << 20);
+    EXPECT_EQ(test::octets_sous(e.skills() / "t"), std::uint64_t{1} << 20);
 
     EXPECT_EQ(importer_style("M", e.archive("u.zip", {{"u/SKILL.md", "0123456789"}}), {.octets_max = 5}).texte_erreur(),
               "Archive trop lourde une fois décompressée (5 octets maximum).");

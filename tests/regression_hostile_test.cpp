@@ -19,29 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A Zstandard frame of `blocs` RLE blocks of 128 KiB of zeros: it honestly
-// decompresses to blocs * 128 KiB from 4 bytes a block.
-std::string zstd_zeros(std::uint32_t blocs) {
-    std::string f = "\x28\xb5\x2f\xfd\xc0\x38";  // magic, 8-byte size, 128 KiB window
-    std::uint64_t taille = std::uint64_t{blocs} << 17;
-    for (int i = 0; i < 8; ++i) f += static_cast<char>((taille >> (8 * i)) & 0xFF);
-    for (std::uint32_t b = 0; b < blocs; ++b) {
-        std::uint32_t entete = (131072u << 3) | (1u << 1) | (b + 1 == blocs ? 1u : 0u);
-        f += {static_cast<char>(entete & 0xFF), static_cast<char>((entete >> 8) & 0xFF),
-              static_cast<char>((entete >> 16) & 0xFF), '\0'};
-    }
-    return f;
-}
-
-std::uint64_t octets_sous(const fs::path& dossier) {
-    std::uint64_t n = 0;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(dossier, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
-        if (it->is_regular_file()) n += it->file_size();
-    return n;
-}
-
 struct Cas {
     const char* vu;
     std::function<Reponse(test::Espace&)> appel;
@@ -70,7 +47,7 @@ TEST(RegressionHostile, Table) {
         {"one Zstandard entry honestly declaring 10 GiB, 320 KB of archive, filled the disk",
          [](test::Espace& e) {
              test::EntreeTest bombe{"s/bombe", "", 93};
-             bombe.brut = zstd_zeros(10 * 8192);
+             bombe.brut = test::zstd_zeros(10 * 8192);
              bombe.taille_zip64 = std::uint64_t{10} << 30;
              return importer(e, {{"s/SKILL.md", "x"}, bombe});
          },
@@ -112,7 +89,7 @@ TEST(RegressionHostile, Table) {
         auto r = c.appel(e);
         EXPECT_FALSE(r.succes);
         EXPECT_EQ(r.corps, c.attendu);
-        EXPECT_LE(octets_sous(e.marques()), kPlafond);
+        EXPECT_LE(test::octets_sous(e.marques()), kPlafond);
         EXPECT_FALSE(fs::exists(e.marques() / "M/.claude/skills/s/a")) << "no folder of a refused entry";
     }
 }

@@ -112,4 +112,16 @@ std::string archive_zip(const std::vector<EntreeTest>& entrees) {
     return fichier;
 }
 
+std::string zstd_zeros(std::uint32_t blocs) {
+    std::string f = "\x28\xb5\x2f\xfd\xc0\x38";  // magic, 8-byte content size, 128 KiB window
+    std::uint64_t taille = std::uint64_t{blocs} << 17;
+    for (int i = 0; i < 8; ++i) f += static_cast<char>((taille >> (8 * i)) & 0xFF);
+    for (std::uint32_t b = 0; b < blocs; ++b) {
+        std::uint32_t entete = (131072u << 3) | (1u << 1) | (b + 1 == blocs ? 1u : 0u);  // RLE, last block
+        f += {static_cast<char>(entete & 0xFF), static_cast<char>((entete >> 8) & 0xFF),
+              static_cast<char>((entete >> 16) & 0xFF), '\0'};
+    }
+    return f;
+}
+
 }  // namespace velquin::test

@@ -27,4 +27,8 @@ struct EntreeTest {
 
 std::string archive_zip(const std::vector<EntreeTest>& entrees);
 
+// A Zstandard frame of `blocs` RLE blocks of 128 KiB of zeros: it honestly
+// decompresses to blocs * 128 KiB from 4 bytes a block.
+std::string zstd_zeros(std::uint32_t blocs);
+
 }  // namespace velquin::test
