@@ -307,6 +307,26 @@ TEST(SkillImporter, OutilsIndependants) {
     ASSERT_TRUE(r.succes) << r.corps;
     EXPECT_EQ(fichiers(e.skills() / "mon-style"), fichiers(e.home / "src/mon-style"));
     EXPECT_EQ(e.appeler("skills", {{"marque", "M"}}).corps, R"([{"nom":"mon-style","description":"Depuis zip"}])");
+
+    // Written to a pipe, zip puts data descriptors after each entry and
+    // Python can force ZIP64 headers: neither looks like overlapping data.
+    fs::remove_all(e.skills());
+    std::tie(code, sortie) =
+        test::executer("cd '" + (e.home / "src").string() + "' && zip -qr - mon-style | cat > ../flux.zip");
+    ASSERT_EQ(code, 0) << sortie;
+    r = e.importer(e.home / "flux.zip");
+    ASSERT_TRUE(r.succes) << r.corps;
+    EXPECT_EQ(fichiers(e.skills() / "mon-style"), fichiers(e.home / "src/mon-style"));
+    fs::remove_all(e.skills());
+    std::tie(code, sortie) = test::executer(
+        "cd '" + (e.home / "src").string() +
+        "' && python3 -c \"import zipfile,sys\nwith zipfile.ZipFile('../py64.zip','w',zipfile.ZIP_DEFLATED) as z:\n"
+        " for n in ('mon-style/SKILL.md','mon-style/images/photo.txt'):\n"
+        "  with z.open(n,'w',force_zip64=True) as f: f.write(open(n,'rb').read())\"");
+    ASSERT_EQ(code, 0) << sortie;
+    r = e.importer(e.home / "py64.zip");
+    ASSERT_TRUE(r.succes) << r.corps;
+    EXPECT_EQ(fichiers(e.skills() / "mon-style"), fichiers(e.home / "src/mon-style"));
 }
 
 }  // namespace
