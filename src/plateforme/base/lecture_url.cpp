@@ -198,6 +198,12 @@ std::optional<std::string> hote_special(std::string_view entree) {
         if (converti == nullptr) return std::nullopt;
         ascii = minuscules(converti);
         g_free(converti);
+        // GLib drops one final dot, which browsers keep ("。", "．" and "｡" are dots too).
+        for (std::string_view point : {".", "\u3002", "\uFF0E", "\uFF61"})
+            if (domaine.ends_with(point)) {
+                ascii += '.';
+                break;
+            }
     }
     if (ascii.empty()) return std::nullopt;
     for (unsigned char c : ascii)
@@ -242,7 +248,7 @@ bool point_double(std::string_view s) {
 
 bool a_encoder_dans_chemin(unsigned char c) {
     switch (c) {
-        case ' ': case '"': case '#': case '<': case '>': case '?': case '`': case '{': case '}':
+        case ' ': case '"': case '#': case '<': case '>': case '?': case '^': case '`': case '{': case '}':
             return true;
         default:
             return c < 0x20 || c >= 0x7F;
