@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "lib/pont/application.hpp"
+#include "lib/pont/coffre.hpp"
 
 namespace velquin::bench {
 
@@ -13,6 +14,10 @@ public:
     void emettre(std::string_view, const JsonOrdonne&) override {}
     std::filesystem::path dossier_donnees() const override { return {}; }
     std::filesystem::path dossier_ressources() const override { return {}; }
+    Coffre& coffre() override { return coffre_; }
+
+private:
+    CoffreMemoire coffre_;
 };
 
 }  // namespace velquin::bench

@@ -15,6 +15,9 @@ void imap_reponse(const std::uint8_t* octets, std::size_t taille);
 // body of the bytes and checks its line ends and dot-stuffing.
 void smtp_reponse(const std::uint8_t* octets, std::size_t taille);
 
+// Reads an account file; a Compte read back from its own bytes must be equal.
+void compte(const std::uint8_t* octets, std::size_t taille);
+
 // Opens the bytes as a zip archive and reads every entry to its end (a few
 // MiB at most per input): no entry yields more than it declares, names read
 // as text are UTF-8, and safe paths never climb or hold a separator.

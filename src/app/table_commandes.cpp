@@ -14,6 +14,11 @@
 #include "lib/moteur/lancements.hpp"
 #include "lib/moteur/outils.hpp"
 #include "lib/pont/gestionnaire.hpp"
+#include "mail/commandes/comptes.hpp"
+#include "mail/commandes/lecture.hpp"
+#include "mail/commandes/liste.hpp"
+#include "mail/commandes/marquage.hpp"
+#include "mail/commandes/tri.hpp"
 #include "sauvegarde/liste.hpp"
 #include "sauvegarde/sessions.hpp"
 
@@ -69,7 +74,30 @@ const std::vector<Commande>& construire() {
         {"installer_outils", M::async, operation(&installer_outils)},
         {"verifier_outils", M::async, operation([] { return Resultat<VerificationOutils>(verifier_outils()); })},
 
-        // ---- Mail ----
+        // ---- Mail: mailboxes ----
+        {"mail_brancher", M::async,
+         operation(&mail::mail_brancher, texte("entreprise"), record<mail::Reglage, &mail::lire_reglage>("reglage"))},
+        {"mail_compte", M::sync, operation(&mail::mail_compte, texte("entreprise"))},
+        {"mail_comptes", M::sync, operation(&mail::mail_comptes, texte("entreprise"))},
+        {"mail_debrancher", M::sync, operation(&mail::mail_debrancher, texte("entreprise"))},
+
+        // ---- Mail: folders, lists, reading ----
+        {"mail_dossiers", M::async, operation(&mail::mail_dossiers, texte("entreprise"))},
+        {"mail_liste", M::async,
+         operation(&mail::mail_liste, texte("entreprise"), texte("dossier"), u32("page"),
+                   texte_optionnel("recherche"))},
+        {"mail_lire", M::async, operation(&mail::mail_lire, texte("entreprise"), texte("dossier"), u32("uid"))},
+        {"mail_piece", M::async,
+         operation(&mail::mail_piece, texte("entreprise"), texte("dossier"), u32("uid"), taille("index"))},
+
+        // ---- Mail: seen flag, trash, sorting batches ----
+        {"mail_marquer", M::async,
+         operation(&mail::mail_marquer, texte("entreprise"), texte("dossier"), u32("uid"), booleen("lu"))},
+        {"mail_corbeille", M::async,
+         operation(&mail::mail_corbeille, texte("entreprise"), texte("dossier"), u32("uid"), texte("corbeille"))},
+        {"mail_tri_lot", M::async,
+         operation(&mail::mail_tri_lot, texte("entreprise"), texte("dossier"), u32_optionnel("depuisUid"),
+                   texte_optionnel("depuisDate"), u32("max"))},
 
         // ---- Local backups ----
         {"sauvegarde_dossier", M::sync, operation(&sauvegarde_dossier, texte("slug"))},

@@ -31,4 +31,6 @@ std::size_t rejouer(const std::string& harnais, void (*entree)(const std::uint8_
 
 TEST(CorpusFuzz, ImapResponseReader) { EXPECT_GT(rejouer("imap_reponse", velquin::fuzz::imap_reponse), 0u); }
 
+TEST(CorpusFuzz, AccountFileReader) { EXPECT_GT(rejouer("compte", velquin::fuzz::compte), 0u); }
+
 TEST(CorpusFuzz, SmtpReplyReader) { EXPECT_GT(rejouer("smtp_reponse", velquin::fuzz::smtp_reponse), 0u); }

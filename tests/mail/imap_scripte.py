@@ -10,7 +10,8 @@ Scenario members:
   cert, key: the server certificate
   accueil: greeting line ("* OK ready"), or null to send nothing at all
   handshake: false to accept the TCP connection and never start TLS
-  reponses: {"VERB": [lines...]}: lines sent for a command of that verb,
+  reponses: {"VERB": [lines...]}: lines sent for a command of that verb
+            ("UID EXPUNGE": of that verb and first argument, before "UID"),
             "{tag}" replaced by its tag. Special lines: "__COUPER__" closes
             the connection, "__MUET__" stops answering, "__SUITE__" sends
             "+ go" and reads the literal the command announced ("__SUITE_SOURDE__"
@@ -74,7 +75,10 @@ def main():
         tag = morceaux[0]
         verbe = morceaux[1].upper() if len(morceaux) > 1 else ""
         defaut = ["250 OK"] if scenario.get("sans_etiquette") else ["{tag} OK done"]
-        for r in reponses.get(verbe, defaut):
+        # "UID EXPUNGE" and the like: a two-word entry wins over the verb's.
+        suite = morceaux[2].split(" ", 1)[0].upper() if len(morceaux) > 2 else ""
+        lignes = reponses.get(verbe + " " + suite, reponses.get(verbe, defaut))
+        for r in lignes:
             if r == "__COUPER__":
                 conn.close()
                 return

@@ -32,6 +32,9 @@
 #ifndef VELQUIN_PYTHON_MAIL
 #define VELQUIN_PYTHON_MAIL "/usr/bin/python3"
 #endif
+#ifndef VELQUIN_DOVECOT
+#define VELQUIN_DOVECOT "/usr/sbin/dovecot"
+#endif
 #ifndef VELQUIN_DOSSIER_MAIL
 #error "VELQUIN_DOSSIER_MAIL must name tests/mail"
 #endif
@@ -306,13 +309,16 @@ std::string config_dovecot(const fs::path& d, std::uint16_t port, std::uint16_t 
       << "first_valid_uid = 1\n"
       << "first_valid_gid = 1\n"
       << "auth_mechanisms = plain login\n"
+      << "auth_failure_delay = 0\n"
       << "mail_location = maildir:~/Maildir\n";
     if (!root) {
         c << "default_login_user = " << utilisateur << "\n"
           << "default_internal_user = " << utilisateur << "\n";
     }
-    c << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " << (d / "utilisateurs").string()
-      << "\n}\n"
+    // One file per user: a passwd-file is read again at most once a second,
+    // a file not yet seen is read at once.
+    c << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u "
+      << (d / "utilisateurs").string() << "/%u\n}\n"
       << "userdb {\n  driver = static\n  args = uid=" << utilisateur << " gid=" << groupe
       << " home=" << (d / "boites").string() << "/%u\n}\n"
       << "namespace inbox {\n  inbox = yes\n  separator = /\n";
@@ -323,7 +329,9 @@ std::string config_dovecot(const fs::path& d, std::uint16_t port, std::uint16_t 
       << "service imap-login {\n"
       << "  inet_listener imap {\n    port = " << port_clair << "\n  }\n"
       << "  inet_listener imaps {\n    port = " << port << "\n    ssl = yes\n  }\n"
-      << "}\n";
+      << "}\n"
+      // No growing delay after failed logins: tests fail logins on purpose.
+      << "service anvil {\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n";
     return c.str();
 }
 
@@ -339,7 +347,7 @@ Dovecot::Dovecot(OptionsDovecot options) : options_(options) {
         if (pw == nullptr) echouer("no dovenull user: is dovecot-imapd installed?");
         if (::chown((dossier_ / "boites").c_str(), pw->pw_uid, pw->pw_gid) != 0) echouer("chown");
     }
-    ecrire_fichier(dossier_ / "utilisateurs", "");
+    fs::create_directories(dossier_ / "utilisateurs");
     try {
         demarrer();
     } catch (...) {
@@ -355,7 +363,7 @@ void Dovecot::demarrer() {
         port_ = port_libre();
         port_clair_ = options_.port_clair ? port_libre() : 0;
         ecrire_fichier(dossier_ / "dovecot.conf", config_dovecot(dossier_, port_, port_clair_, cert, cle));
-        auto e = lancer({"dovecot", "-F", "-c", (dossier_ / "dovecot.conf").string()}, {}, false);
+        auto e = lancer({VELQUIN_DOVECOT, "-F", "-c", (dossier_ / "dovecot.conf").string()}, {}, false);
         pid_ = e.pid;
         noter_pid(pid_);
         auto fin = std::chrono::steady_clock::now() + 15s;
@@ -395,8 +403,7 @@ Utilisateur Dovecot::nouvel_utilisateur(const std::string& prefixe) {
     int n = ++compteur_;
     Utilisateur u{prefixe + std::to_string(n) + "-" + std::to_string(::getpid()) + "@exemple.test",
                   "mdp" + std::to_string(n) + "abcdefgh"};
-    std::ofstream f(dossier_ / "utilisateurs", std::ios::app);
-    f << u.nom << ":{PLAIN}" << u.mot_de_passe << "::::::\n";
+    ecrire_fichier(dossier_ / "utilisateurs" / u.nom, u.nom + ":{PLAIN}" + u.mot_de_passe + "::::::\n");
     return u;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The running application as a command sees it: events to every window and
-// the application's folders. The desktop layer and the tests each give one.
+// The running application as a command sees it: events to every window,
+// the application's folders and its secure storage. The desktop layer and
+// the tests each give one.
 
 #include <filesystem>
 #include <string_view>
@@ -8,6 +9,8 @@
 #include "lib/base/json.hpp"
 
 namespace velquin {
+
+class Coffre;
 
 class Application {
 public:
@@ -21,6 +24,9 @@ public:
 
     // The folder holding the resource folders "marques" and "modele".
     virtual std::filesystem::path dossier_ressources() const = 0;
+
+    // The platform's secure storage (mailbox passwords); callable from any thread.
+    virtual Coffre& coffre() = 0;
 };
 
 // For threads that only report through events: a failing emit is dropped

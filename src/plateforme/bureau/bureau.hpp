@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "plateforme/base/coffre_secret.hpp"
 #include "plateforme/base/configuration.hpp"
 #include "plateforme/base/evenements.hpp"
 #include "lib/pont/appel.hpp"
@@ -52,9 +53,11 @@ public:
     void emettre(std::string_view evenement, const JsonOrdonne& charge) override;
     std::filesystem::path dossier_donnees() const override;
     std::filesystem::path dossier_ressources() const override;
+    Coffre& coffre() override { return coffre_; }
 
 private:
     plateforme::FileEvenements& file_;
+    plateforme::CoffreSecret coffre_;
 };
 
 class Bureau {
