@@ -18,4 +18,14 @@ void smtp_reponse(const std::uint8_t* octets, std::size_t taille);
 // Reads an account file; a Compte read back from its own bytes must be equal.
 void compte(const std::uint8_t* octets, std::size_t taille);
 
+// Opens the bytes as a zip archive and reads every entry to its end (a few
+// MiB at most per input): no entry yields more than it declares, names read
+// as text are UTF-8, and safe paths never climb or hold a separator.
+void lecteur_zip(const std::uint8_t* octets, std::size_t taille);
+
+// Reads the bytes as a URL, and as "pattern\nURL": a URL read once reads
+// the same when written back, its path holds no dot segment, and a pattern
+// naming its host accepts it.
+void motifs_url(const std::uint8_t* octets, std::size_t taille);
+
 }  // namespace velquin::fuzz

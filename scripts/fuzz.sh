@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the libFuzzer harnesses of the mail readers for a given time each.
+# Runs the libFuzzer harnesses (mail readers, zip reader, URL matcher) for a given time each.
 #   scripts/fuzz.sh [seconds per harness, default 120] [harness...]
 # Builds them with clang in build-fuzz/. New inputs go to a scratch corpus;
 # crashes are copied into fuzz/corpus/<harness>/ so the replay test keeps them.
@@ -7,7 +7,7 @@ set -eu
 racine=$(cd "$(dirname "$0")/.." && pwd)
 duree=${1:-120}
 [ $# -gt 0 ] && shift
-harnais=${*:-"imap_reponse smtp_reponse compte mime_analyse ligne_mail tri_analyse message_envoi"}
+harnais=${*:-"imap_reponse smtp_reponse compte mime_analyse ligne_mail tri_analyse message_envoi lecteur_zip motifs_url"}
 construction="$racine/build-fuzz"
 cmake -S "$racine" -B "$construction" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVELQUIN_FUZZ=ON -DVELQUIN_TESTS=OFF -DVELQUIN_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

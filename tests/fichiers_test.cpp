@@ -47,10 +47,11 @@ TEST(LireFichier, TailleLimiteVideEtErreurs) {
               "file name contained an unexpected NUL byte");
 }
 
-TEST(LireFichier, FichierSansTailleConnueBorne) {
-    // /dev/zero reports no size: the read stops past the bound.
+TEST(LireFichier, FichierSansTailleConnueRefuse) {
+    // /dev/zero reports no size and never ends: refused before any read.
     Pont pont;
-    EXPECT_EQ(pont.appeler("lire_fichier", {{"chemin", "/dev/zero"}}).corps, "Fichier trop lourd (15 Mo maximum).");
+    EXPECT_EQ(pont.appeler("lire_fichier", {{"chemin", "/dev/zero"}}).corps,
+              "Ce chemin ne désigne pas un fichier ordinaire.");
 }
 
 TEST(EcrireFichier, DecodeStrictAvantToutFichier) {

@@ -8,6 +8,7 @@
 
 #include "espace.hpp"
 #include "lib/marques/import_skill.hpp"
+#include "lib/marques/limites_import.hpp"
 #include "support.hpp"
 #include "zip_test.hpp"
 
@@ -186,6 +187,111 @@ TEST(SkillImporter, BombesEtDonneesAbimees) {
     EXPECT_EQ(e.importer(e.home / "crc.zip").corps, "Somme de contrôle incorrecte : s/f.txt");
 }
 
+// Archives that point several entries at the same bytes, or whose local
+// headers disagree with the directory: refused whole, nothing written.
+TEST(SkillImporter, ArchivesPiegees) {
+    Import e;
+    const std::string kZip = "Ce fichier n'est pas un .zip valide.";
+    std::string mega(1 << 20, '\0');
+
+    std::vector<EntreeTest> memes_donnees{{"s/SKILL.md", "x"}, {"s/gros", mega}};
+    std::vector<EntreeTest> meme_nom = memes_donnees;
+    for (int i = 0; i < 200; ++i) {
+        memes_donnees.push_back({"s/copie-" + std::to_string(i), "", 8});
+        memes_donnees.back().memes_donnees_que = 1;
+        meme_nom.push_back({"s/gros", "", 8});
+        meme_nom.back().memes_donnees_que = 1;
+    }
+    EntreeTest autre_nom{"s/f.txt", "f"};
+    autre_nom.nom_local = "s/g.txt";
+    EntreeTest enjambe{"s/a.txt", "aaaa", 0};
+    enjambe.compressee_annoncee = 4 + 30 + 7;  // its data runs over the next entry's header
+
+    struct {
+        const char* cas;
+        std::vector<EntreeTest> entrees;
+    } invalides[] = {
+        {"200 entries on the same data", memes_donnees},
+        {"200 entries of one name on the same data", meme_nom},
+        {"local header names another file", {{"s/SKILL.md", "x"}, autre_nom}},
+        {"data overlapping the next entry", {{"s/SKILL.md", "x"}, enjambe, {"s/b.txt", "b", 0}}},
+    };
+    for (const auto& c : invalides) {
+        SCOPED_TRACE(c.cas);
+        EXPECT_EQ(e.importer(e.archive("p.zip", c.entrees)).corps, kZip);
+        EXPECT_FALSE(fs::exists(e.skills())) << "nothing written";
+    }
+    // The same shapes without the trick import as usual.
+    EXPECT_TRUE(e.importer(e.archive("ok.zip", {{"s/SKILL.md", "x"}, {"s/gros", mega}, {"s/f.txt", "f"}})).succes);
+}
+
+TEST(SkillImporter, PlafondDesOctetsEcrits) {
+    Import e;
+    test::Variable plafond("VELQUIN_IMPORT_OCTETS_MAX", std::to_string(1 << 20));
+    // Close to 4 GB declared, and honestly so, from 120 KB of archive.
+    EntreeTest bombe{"s/bombe", "", 93};
+    bombe.brut = test::zstd_zeros(30000);
+    bombe.taille_annoncee = 30000u << 17;
+    auto r = e.importer(e.archive("z.zip", {{"s/SKILL.md", "x"}, bombe, {"s/apres.txt", "apres"}}));
+    EXPECT_EQ(r.corps, "Archive trop lourde une fois décompressée (1 Mo maximum).");
+    EXPECT_EQ(test::lire_tout(e.skills() / "s/SKILL.md"), "x") << "entries before stay";
+    EXPECT_EQ(test::octets_sous(e.skills()), std::uint64_t{1} << 20) << "stopped at the first byte past the cap";
+    EXPECT_FALSE(fs::exists(e.skills() / "s/apres.txt"));
+
+    // The cap counts the whole import, across entries.
+    std::string moitie(700 << 10, 'm');
+    r = e.importer(e.archive("t.zip", {{"t/SKILL.md", "x"}, {"t/a", moitie}, {"t/b", moitie}}));
+    EXPECT_EQ(r.corps, "Archive trop lourde une fois décompressée (1 Mo maximum).");
+    EXPECT_EQ(fs::file_size(e.skills() / "t/a"), moitie.size());
+    EXPECT_EQ(test::octets_sous(e.skills() / "t"), std::uint64_t{1} << 20);
+
+    EXPECT_EQ(importer_style("M", e.archive("u.zip", {{"u/SKILL.md", "0123456789"}}), {.octets_max = 5}).texte_erreur(),
+              "Archive trop lourde une fois décompressée (5 octets maximum).");
+    EXPECT_TRUE(importer_style("M", e.archive("v.zip", {{"v/SKILL.md", "01234"}}), {.octets_max = 5}));
+}
+
+TEST(SkillImporter, ReglageDuPlafond) {
+    struct {
+        std::optional<std::string> valeur;
+        std::uint64_t attendu;
+    } cas[] = {{std::nullopt, 1u << 30}, {"", 1u << 30}, {"2048", 2048}, {"12abc", 1u << 30}, {"-5", 1u << 30}};
+    for (const auto& c : cas) {
+        test::Variable v("VELQUIN_IMPORT_OCTETS_MAX", c.valeur);
+        EXPECT_EQ(limites_import().octets_max, c.attendu) << c.valeur.value_or("(unset)");
+        EXPECT_EQ(limites_import().profondeur_max, 64u);
+    }
+}
+
+TEST(SkillImporter, ProfondeurDesEntrees) {
+    Import e;
+    auto profond = [](std::size_t dossiers) {
+        std::string nom = "s/";
+        for (std::size_t i = 0; i < dossiers; ++i) nom += "a/";
+        return nom;
+    };
+    const std::string kTexte = "Dossiers trop imbriqués dans l'archive (64 niveaux maximum).";
+    auto r = e.importer(e.archive("ok.zip", {{"s/SKILL.md", "x"}, {profond(64) + "f", "64"}, {profond(64), ""}}));
+    ASSERT_TRUE(r.succes) << r.corps;
+
+    struct {
+        const char* cas;
+        std::string nom;
+    } trop[] = {
+        {"file 65 folders down", profond(65) + "f"},
+        {"folder entry 65 deep", profond(65)},
+        {"32765 folders in a 64 KiB name", profond(32765) + "b"},
+    };
+    for (const auto& c : trop) {
+        SCOPED_TRACE(c.cas);
+        fs::remove_all(e.skills());
+        r = e.importer(e.archive("p.zip", {{"s/SKILL.md", "x"}, {"s/avant.txt", "1"}, {c.nom, "2"}, {"s/apres.txt", "3"}}));
+        EXPECT_EQ(r.corps, kTexte);
+        EXPECT_EQ(test::lire_tout(e.skills() / "s/avant.txt"), "1");
+        EXPECT_FALSE(fs::exists(e.skills() / "s/a")) << "no folder of the refused entry";
+        EXPECT_FALSE(fs::exists(e.skills() / "s/apres.txt"));
+    }
+}
+
 TEST(SkillImporter, OutilsIndependants) {
     Import e;
     // Our test archives are sound for unzip...
@@ -201,6 +307,26 @@ TEST(SkillImporter, OutilsIndependants) {
     ASSERT_TRUE(r.succes) << r.corps;
     EXPECT_EQ(fichiers(e.skills() / "mon-style"), fichiers(e.home / "src/mon-style"));
     EXPECT_EQ(e.appeler("skills", {{"marque", "M"}}).corps, R"([{"nom":"mon-style","description":"Depuis zip"}])");
+
+    // Written to a pipe, zip puts data descriptors after each entry and
+    // Python can force ZIP64 headers: neither looks like overlapping data.
+    fs::remove_all(e.skills());
+    std::tie(code, sortie) =
+        test::shell("cd '" + (e.home / "src").string() + "' && zip -qr - mon-style | cat > ../flux.zip");
+    ASSERT_EQ(code, 0) << sortie;
+    r = e.importer(e.home / "flux.zip");
+    ASSERT_TRUE(r.succes) << r.corps;
+    EXPECT_EQ(fichiers(e.skills() / "mon-style"), fichiers(e.home / "src/mon-style"));
+    fs::remove_all(e.skills());
+    std::tie(code, sortie) = test::shell(
+        "cd '" + (e.home / "src").string() +
+        "' && python3 -c \"import zipfile,sys\nwith zipfile.ZipFile('../py64.zip','w',zipfile.ZIP_DEFLATED) as z:\n"
+        " for n in ('mon-style/SKILL.md','mon-style/images/photo.txt'):\n"
+        "  with z.open(n,'w',force_zip64=True) as f: f.write(open(n,'rb').read())\"");
+    ASSERT_EQ(code, 0) << sortie;
+    r = e.importer(e.home / "py64.zip");
+    ASSERT_TRUE(r.succes) << r.corps;
+    EXPECT_EQ(fichiers(e.skills() / "mon-style"), fichiers(e.home / "src/mon-style"));
 }
 
 }  // namespace

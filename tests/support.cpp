@@ -108,6 +108,15 @@ void ecrire_tout(const std::filesystem::path& p, const std::string& contenu) {
     f << contenu;
 }
 
+std::uint64_t octets_sous(const std::filesystem::path& dossier) {
+    std::uint64_t n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dossier, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file()) n += it->file_size();
+    return n;
+}
+
 std::pair<int, std::string> shell(const std::string& ligne) {
     FILE* p = ::popen(ligne.c_str(), "r");
     if (p == nullptr) return {-1, ""};

@@ -2,6 +2,7 @@
 // Shared test fixtures: temporary folders, environment overrides, a headless
 // application and a synchronous way to call a command through the bridge.
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <condition_variable>
@@ -104,6 +105,8 @@ inline std::string chaine(const std::string& s) { return Json(s).dump(); }
 
 std::string lire_tout(const std::filesystem::path& p);
 void ecrire_tout(const std::filesystem::path& p, const std::string& contenu);
+// The bytes of every regular file below a folder (0 when it is missing).
+std::uint64_t octets_sous(const std::filesystem::path& dossier);
 
 // Runs a shell command line; returns its exit status and standard output.
 std::pair<int, std::string> shell(const std::string& ligne);

@@ -4,6 +4,8 @@
 #include <zstd.h>
 
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 namespace velquin::test {
 
@@ -44,25 +46,49 @@ std::string zstd(const std::string& d) {
 
 std::string archive_zip(const std::vector<EntreeTest>& entrees) {
     std::string fichier, central;
+    std::vector<std::tuple<std::uint32_t, std::string, std::string>> enregistres;  // position, common fields, extra
     for (const auto& e : entrees) {
-        std::string compresse = e.methode == 0 ? e.donnees : e.methode == 8 ? deflater(e.donnees) : zstd(e.donnees);
-        auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.donnees.data()),
-                                                    static_cast<uInt>(e.donnees.size())));
-        std::uint32_t taille = e.taille_annoncee.value_or(static_cast<std::uint32_t>(e.donnees.size()));
-        auto position = static_cast<std::uint32_t>(fichier.size());
-        std::string commun;
-        p16(commun, e.methode == 93 ? 63 : 20);
-        p16(commun, e.drapeaux);
-        p16(commun, e.methode);
-        p16(commun, 0);
-        p16(commun, 0x21);
-        p32(commun, crc);
-        p32(commun, static_cast<std::uint32_t>(compresse.size()));
-        p32(commun, taille);
-        p16(commun, static_cast<std::uint32_t>(e.nom.size()));
-        p16(commun, 0);
-        p32(fichier, 0x04034b50);
-        fichier += commun + e.nom + compresse;
+        std::uint32_t position;
+        std::string commun, extra;
+        if (e.memes_donnees_que) {
+            std::tie(position, commun, extra) = enregistres.at(*e.memes_donnees_que);
+            commun.replace(22, 2, std::string{static_cast<char>(e.nom.size() & 0xFF), static_cast<char>(e.nom.size() >> 8)});
+        } else {
+            std::string compresse = e.brut                ? *e.brut
+                                    : e.methode == 0      ? e.donnees
+                                    : e.methode == 8      ? deflater(e.donnees)
+                                                          : zstd(e.donnees);
+            auto crc = e.brut ? 0u
+                              : static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.donnees.data()),
+                                                                 static_cast<uInt>(e.donnees.size())));
+            std::uint32_t taille = e.taille_annoncee.value_or(static_cast<std::uint32_t>(e.donnees.size()));
+            position = static_cast<std::uint32_t>(fichier.size());
+            const std::string& nom_local = e.nom_local.value_or(e.nom);
+            p16(commun, e.methode == 93 ? 63 : 20);
+            p16(commun, e.drapeaux);
+            p16(commun, e.methode);
+            p16(commun, 0);
+            p16(commun, 0x21);
+            p32(commun, crc);
+            std::uint32_t compressee = e.compressee_annoncee.value_or(static_cast<std::uint32_t>(compresse.size()));
+            if (e.taille_zip64) {
+                p16(extra, 0x0001);
+                p16(extra, 16);
+                p32(extra, static_cast<std::uint32_t>(*e.taille_zip64));
+                p32(extra, static_cast<std::uint32_t>(*e.taille_zip64 >> 32));
+                p32(extra, compressee);
+                p32(extra, 0);
+                taille = compressee = 0xFFFFFFFF;
+            }
+            p32(commun, compressee);
+            p32(commun, taille);
+            p16(commun, static_cast<std::uint32_t>(nom_local.size()));
+            p16(commun, static_cast<std::uint32_t>(extra.size()));
+            p32(fichier, 0x04034b50);
+            fichier += commun + nom_local + extra + compresse;
+            commun.replace(22, 2, std::string{static_cast<char>(e.nom.size() & 0xFF), static_cast<char>(e.nom.size() >> 8)});
+        }
+        enregistres.emplace_back(position, commun, extra);
         p32(central, 0x02014b50);
         p16(central, (e.systeme << 8) | 63);
         central += commun;
@@ -71,7 +97,7 @@ std::string archive_zip(const std::vector<EntreeTest>& entrees) {
         p16(central, 0);
         p32(central, e.attributs);
         p32(central, position);
-        central += e.nom;
+        central += e.nom + extra;
     }
     auto debut = static_cast<std::uint32_t>(fichier.size());
     fichier += central;
@@ -84,6 +110,18 @@ std::string archive_zip(const std::vector<EntreeTest>& entrees) {
     p32(fichier, debut);
     p16(fichier, 0);
     return fichier;
+}
+
+std::string zstd_zeros(std::uint32_t blocs) {
+    std::string f = "\x28\xb5\x2f\xfd\xc0\x38";  // magic, 8-byte content size, 128 KiB window
+    std::uint64_t taille = std::uint64_t{blocs} << 17;
+    for (int i = 0; i < 8; ++i) f += static_cast<char>((taille >> (8 * i)) & 0xFF);
+    for (std::uint32_t b = 0; b < blocs; ++b) {
+        std::uint32_t entete = (131072u << 3) | (1u << 1) | (b + 1 == blocs ? 1u : 0u);  // RLE, last block
+        f += {static_cast<char>(entete & 0xFF), static_cast<char>((entete >> 8) & 0xFF),
+              static_cast<char>((entete >> 16) & 0xFF), '\0'};
+    }
+    return f;
 }
 
 }  // namespace velquin::test

@@ -13,6 +13,7 @@
 #include "lib/pont/entetes.hpp"
 #include "sauvegarde/noms.hpp"
 #include "lib/systeme/erreur_systeme.hpp"
+#include "lib/systeme/ouverture.hpp"
 #include "lib/systeme/uuid.hpp"
 
 namespace velquin {
@@ -95,8 +96,9 @@ Resultat<std::string> sauvegarde_ouvrir(const std::string& slug, const std::stri
     if (chemin_avec_nul(*final_))
         return erreur("Impossible d'écrire la sauvegarde : " + std::string(kNul));
     fs::path partiel = final_->native() + ".partiel";
-    int fd = ::open(partiel.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return erreur("Impossible d'écrire la sauvegarde : " + texte_erreur_systeme(errno));
+    auto ouvert = ouvrir_fichier_ordinaire(partiel, O_RDWR | O_CREAT | O_TRUNC);
+    if (!ouvert) return erreur("Impossible d'écrire la sauvegarde : " + ouvert.texte_erreur());
+    int fd = ouvert->liberer();
 
     std::string id = uuid_v4();
     SauvegardeOuverte session{std::make_unique<EcrivainZip>(fd), partiel, *final_, {}};

@@ -255,6 +255,35 @@ class Fenetre(unittest.TestCase):
                 r = self.lire(url(refuse))
                 self.assertEqual(r.get("statut"), 403, r)
                 self.assertNotIn("secret", r.get("texte", ""))
+        # A FIFO in the folder is refused at once; the window is not held.
+        tube = os.path.join(dedans, "tube.png")
+        if not os.path.exists(tube):
+            os.mkfifo(tube)
+        r = self.lire(url(tube))
+        self.assertEqual((r.get("statut"), r.get("texte")), (404, "Ce chemin ne désigne pas un fichier ordinaire."))
+        self.assertEqual(self.appeler("lire_fichier", {"chemin": tube}),
+                         {"err": "Ce chemin ne désigne pas un fichier ordinaire.", "type": "string"})
+        self.assertIn("ok", self.appeler("maintenant"))
+
+    def test_urls_lues_comme_le_navigateur(self):
+        """The URL matcher's reading (the shared table its unit test checks)
+        is the page's own new URL() reading."""
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "plateforme",
+                               "urls_navigateur.json"), encoding="utf-8") as f:
+            cas = json.load(f)
+        lus = self.s.script("""
+            return arguments[0].map(t => {
+              try { const u = new URL(t); return [u.hostname, u.port, u.pathname]; }
+              catch (e) { return null; }
+            });
+        """, [c["url"] for c in cas])
+        for c, lu in zip(cas, lus):
+            with self.subTest(url=c["url"]):
+                if c.get("refus"):
+                    self.assertIsNone(lu)
+                else:
+                    port = "" if c["port"] is None else str(c["port"])
+                    self.assertEqual(lu, [c["hote"] or "", port, c["chemin"]])
 
     def test_permissions_des_greffons(self):
         self.assertEqual(self.appeler("plugin:process|exit")["err"],

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "plateforme/base/configuration.hpp"
 #include "plateforme/base/motifs_url.hpp"
 #include "plateforme/base/permissions.hpp"
 #include "plateforme/base/portee_fichiers.hpp"
+#include "lib/base/json.hpp"
 #include "support.hpp"
 
 namespace velquin::plateforme {
@@ -36,12 +38,69 @@ TEST(Permissions, MotifsUrl) {
         {"https://claude.ai/*", "https://user@claude.ai:443/x", true},
         {"https://claude.ai/*", "https://claude.ai@evil.com/", false},
         {"https://*", "https://n-importe-quel.hote/chemin?q#f", true},
-        {"https://*", "https:///sans-hote", false},
+        // Browsers skip every slash after "https:": this is a URL of the host "sans-hote".
+        {"https://*", "https:///sans-hote", true},
         {"mailto:*", "mailto:a@b.fr", true},
         {"mailto:*", "MAILTO:a@b.fr", true},
         {"sms:*", "sms:+33600000000", true},
         {"https://*", "https://a.fr/\nx", false},
         {"https://*", "javascript:alert(1)", false},
+    };
+    for (const auto& c : cas) {
+        auto m = MotifUrl::lire(c.motif);
+        ASSERT_TRUE(m) << c.motif;
+        EXPECT_EQ(m->accepte(c.url), c.accepte) << c.motif << " / " << c.url;
+    }
+}
+
+// Each URL of the shared table is read as a browser reads it; the end-to-end
+// test checks the same table against the page's own new URL().
+TEST(LectureUrl, CommeLeNavigateur) {
+    std::ifstream f(std::string(VELQUIN_DOSSIER_TESTS) + "/plateforme/urls_navigateur.json");
+    auto cas = Json::parse(f);
+    ASSERT_GT(cas.size(), 40u);
+    for (const auto& c : cas) {
+        std::string url = c["url"];
+        auto u = decouper_url(url);
+        if (c.value("refus", false)) {
+            EXPECT_FALSE(u) << url << " read as host " << u->hote.value_or("(none)") << ", path " << u->chemin;
+            continue;
+        }
+        ASSERT_TRUE(u) << url;
+        EXPECT_EQ(u->hote, c["hote"].is_null() ? std::nullopt : std::optional<std::string>(c["hote"])) << url;
+        EXPECT_EQ(u->port, c["port"].is_null() ? std::nullopt : std::optional<std::uint16_t>(c["port"])) << url;
+        EXPECT_EQ(u->chemin, c["chemin"].get<std::string>()) << url;
+    }
+}
+
+// The cases where a naive reading and the browser's disagree: the pattern
+// must judge the address the browser goes to.
+TEST(Permissions, MotifsUrlCommeLeNavigateur) {
+    struct Cas {
+        const char* motif;
+        const char* url;
+        bool accepte;
+    };
+    const Cas cas[] = {
+        {"https://good.example/*", "https://evil.example\\@good.example/", false},
+        {"https://evil.example/*", "https://evil.example\\@good.example/", true},
+        {"https://good.example/safe/*", "https://good.example/safe/../admin", false},
+        {"https://good.example/safe/*", "https://good.example/safe/%2e%2e/admin", false},
+        {"https://good.example/safe/*", "https://good.example/safe/%2E%2e/admin", false},
+        {"https://good.example/safe/*", "https://good.example/safe\\..\\admin", false},
+        {"https://good.example/safe/*", "https://good.example/safe/./ok/../ok2", true},
+        {"https://good.example/safe/*", "https://good.example\\safe\\ok", true},
+        {"https://*.good.example/*", "https://x.good.example%2Eevil.example/", false},
+        {"https://*.good.example/*", "https://x.good.example:8443/", true},
+        {"https://good.example/*", "https://GOOD%2Eexample/", true},
+        {"https://good.example/*", "https:good.example", true},
+        {"https://good.example/*", "https://good.example:99999/", false},
+        {"http://127.0.0.1/*", "http://0x7f.1/", true},
+        {"https://good.example:8443/*", "https://good.example:8443/x", true},
+        {"https://good.example:8443/*", "https://good.example/x", false},
+        {"https://good.example:443/*", "https://good.example/x", true},
+        {"https://good.example:443/*", "https://good.example:0443/x", true},
+        {"http://[::1]:8080/*", "http://[0::1]:8080/", true},
     };
     for (const auto& c : cas) {
         auto m = MotifUrl::lire(c.motif);

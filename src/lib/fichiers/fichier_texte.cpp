@@ -9,6 +9,7 @@
 #include "lib/fichiers/fichiers.hpp"
 #include "lib/systeme/descripteur.hpp"
 #include "lib/systeme/erreur_systeme.hpp"
+#include "lib/systeme/ouverture.hpp"
 #include "lib/texte/utf8.hpp"
 
 namespace velquin {
@@ -19,9 +20,9 @@ bool chemin_avec_nul(const std::filesystem::path& chemin) {
 
 Resultat<std::string> lire_texte_utf8(const std::filesystem::path& chemin) {
     if (chemin_avec_nul(chemin)) return erreur(kCheminAvecNul);
-    Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return erreur_errno();
-    auto texte = lire_entierement(fd.get());
+    auto fd = ouvrir_fichier_ordinaire(chemin, O_RDONLY);
+    if (!fd) return fd.erreur();
+    auto texte = lire_entierement(fd->get());
     if (!texte) return texte;
     if (!utf8_valide(*texte)) return erreur(kPasUtf8);
     return texte;
@@ -29,20 +30,21 @@ Resultat<std::string> lire_texte_utf8(const std::filesystem::path& chemin) {
 
 Resultat<Rien> ecrire_octets(const std::filesystem::path& chemin, std::string_view octets) {
     if (chemin_avec_nul(chemin)) return erreur(kCheminAvecNul);
-    Descripteur fd(::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return erreur_errno();
-    return ecrire_entierement(fd.get(), octets);
+    auto fd = ouvrir_fichier_ordinaire(chemin, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!fd) return fd.erreur();
+    return ecrire_entierement(fd->get(), octets);
 }
 
 Resultat<Rien> copier_fichier(const std::filesystem::path& source, const std::filesystem::path& cible) {
     if (chemin_avec_nul(source) || chemin_avec_nul(cible)) return erreur(kCheminAvecNul);
-    Descripteur entree(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (entree.get() < 0) return erreur_errno();
+    auto ouverte = ouvrir_fichier_ordinaire(source, O_RDONLY);
+    if (!ouverte) return ouverte.erreur();
+    Descripteur entree = std::move(*ouverte);
     struct stat st {};
     if (::fstat(entree.get(), &st) != 0) return erreur_errno();
-    if (!S_ISREG(st.st_mode)) return erreur("La source n'est pas un fichier ordinaire.");
-    Descripteur sortie(::open(cible.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777));
-    if (sortie.get() < 0) return erreur_errno();
+    auto creee = ouvrir_fichier_ordinaire(cible, O_WRONLY | O_CREAT | O_TRUNC, st.st_mode & 0777);
+    if (!creee) return creee.erreur();
+    Descripteur sortie = std::move(*creee);
     char tampon[131072];
     for (;;) {
         ssize_t lu = ::read(entree.get(), tampon, sizeof tampon);

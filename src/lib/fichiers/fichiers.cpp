@@ -14,6 +14,7 @@
 #include "lib/fichiers/fichier_texte.hpp"
 #include "lib/systeme/descripteur.hpp"
 #include "lib/systeme/erreur_systeme.hpp"
+#include "lib/systeme/ouverture.hpp"
 #include "lib/texte/base64.hpp"
 #include "lib/texte/utf8.hpp"
 
@@ -27,8 +28,9 @@ const char* const kTropLourd = "Fichier trop lourd (15 Mo maximum).";
 
 Resultat<std::string> lire_fichier(const std::string& chemin) {
     if (chemin_avec_nul(chemin)) return erreur(kCheminAvecNul);
-    Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return erreur_errno();
+    auto ouvert = ouvrir_fichier_ordinaire(chemin, O_RDONLY);
+    if (!ouvert) return ouvert.erreur();
+    Descripteur fd = std::move(*ouvert);
     // A regular file's size is known before reading: never load a huge file
     // only to refuse it.
     struct stat st {};

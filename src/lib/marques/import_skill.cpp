@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -13,6 +14,7 @@
 #include "lib/zip/lecteur_zip.hpp"
 #include "lib/systeme/descripteur.hpp"
 #include "lib/systeme/erreur_systeme.hpp"
+#include "lib/systeme/ouverture.hpp"
 
 namespace velquin {
 
@@ -26,10 +28,11 @@ constexpr std::size_t kMorceau = 8192;
 
 // Writes below the target folder only: every folder under it is opened
 // without following symbolic links, and a link standing where a file goes
-// is replaced, never written through.
+// is replaced, never written through. Counts every byte written against the
+// import's cap and stops at the first one past it.
 class Extraction {
 public:
-    explicit Extraction(fs::path cible) : cible_(std::move(cible)) {}
+    Extraction(fs::path cible, const LimitesImport& limites) : cible_(std::move(cible)), limites_(limites) {}
 
     Resultat<Descripteur> dossier(const std::vector<std::string>& parties, std::size_t n) {
         if (auto r = creer_dossiers(cible_); !r) return r.erreur();
@@ -49,25 +52,31 @@ public:
         auto parent = dossier(parties, parties.size() - 1);
         if (!parent) return parent.erreur();
         const char* nom = parties.back().c_str();
-        constexpr int kDrapeaux = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
-        Descripteur sortie(::openat(parent->get(), nom, kDrapeaux, 0666));
-        if (sortie.get() < 0 && errno == ELOOP) {
+        constexpr int kDrapeaux = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+        int numero = 0;
+        auto sortie = ouvrir_fichier_ordinaire(parent->get(), nom, kDrapeaux, 0666, Attendu::fichier, &numero);
+        if (!sortie && numero == ELOOP) {
             if (::unlinkat(parent->get(), nom, 0) != 0) return erreur_errno();
-            sortie = Descripteur(::openat(parent->get(), nom, kDrapeaux, 0666));
+            sortie = ouvrir_fichier_ordinaire(parent->get(), nom, kDrapeaux);
         }
-        if (sortie.get() < 0) return erreur_errno();
+        if (!sortie) return sortie.erreur();
         std::uint8_t tampon[kMorceau];
         for (;;) {
             auto lu = flux.lire(tampon, sizeof tampon);
             if (!lu) return lu.erreur();
             if (*lu == 0) return Rien{};
-            auto ecrit = ecrire_entierement(sortie.get(), std::string_view(reinterpret_cast<char*>(tampon), *lu));
+            std::size_t permis = static_cast<std::size_t>(std::min<std::uint64_t>(*lu, limites_.octets_max - ecrits_));
+            auto ecrit = ecrire_entierement(sortie->get(), std::string_view(reinterpret_cast<char*>(tampon), permis));
             if (!ecrit) return ecrit;
+            ecrits_ += permis;
+            if (permis < *lu) return erreur(texte_trop_lourd(limites_));
         }
     }
 
 private:
     fs::path cible_;
+    LimitesImport limites_;
+    std::uint64_t ecrits_ = 0;
 };
 
 bool commence_par(const std::vector<std::string>& chemin, const std::vector<std::string>& prefixe) {
@@ -84,31 +93,12 @@ std::string nom_du_style(std::string dossier, const std::string& chemin) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> chemin_sur(std::string_view nom) {
-    if (nom.find('\0') != std::string_view::npos) return std::nullopt;
-    if (!nom.empty() && (nom.front() == '/' || nom.front() == '\\')) return std::nullopt;
-    std::vector<std::string> parties;
-    bool premier = true;
-    while (true) {
-        auto fin = nom.find_first_of("/\\");
-        std::string_view partie = nom.substr(0, fin);
-        bool lecteur = partie.size() >= 2 && partie[1] == ':' &&
-                       ((partie[0] >= 'A' && partie[0] <= 'Z') || (partie[0] >= 'a' && partie[0] <= 'z'));
-        if (premier && lecteur) return std::nullopt;
-        premier = false;
-        if (partie == "..") {
-            if (parties.empty()) return std::nullopt;
-            parties.pop_back();
-        } else if (!partie.empty() && partie != ".") {
-            parties.emplace_back(partie);
-        }
-        if (fin == std::string_view::npos) break;
-        nom.remove_prefix(fin + 1);
-    }
-    return parties;
+Resultat<std::string> skill_importer(const std::string& marque, const std::string& chemin) {
+    return importer_style(marque, chemin, limites_import());
 }
 
-Resultat<std::string> skill_importer(const std::string& marque, const std::string& chemin) {
+Resultat<std::string> importer_style(const std::string& marque, const std::string& chemin,
+                                     const LimitesImport& limites) {
     auto archive = ArchiveZip::ouvrir(chemin);
     if (!archive) return archive.erreur();
     const auto& entrees = archive->entrees();
@@ -128,7 +118,7 @@ Resultat<std::string> skill_importer(const std::string& marque, const std::strin
     if (!skills) return skills.erreur();
 
     auto prefixe = chemin_sur(dossier_style);
-    Extraction extraction(*skills / nom);
+    Extraction extraction(*skills / nom, limites);
     for (std::size_t i = 0; i < entrees.size(); ++i) {
         const EntreeZip& e = entrees[i];
         auto flux = archive->ouvrir_entree(i);
@@ -136,7 +126,10 @@ Resultat<std::string> skill_importer(const std::string& marque, const std::strin
         auto parties = e.nom ? chemin_sur(*e.nom) : std::nullopt;
         if (!parties || !prefixe || !commence_par(*parties, *prefixe)) continue;
         parties->erase(parties->begin(), parties->begin() + static_cast<std::ptrdiff_t>(prefixe->size()));
-        if (e.nom_brut.ends_with('/') || e.nom_brut.ends_with('\\')) {
+        bool dossier = e.nom_brut.ends_with('/') || e.nom_brut.ends_with('\\');
+        std::size_t profondeur = dossier || parties->empty() ? parties->size() : parties->size() - 1;
+        if (profondeur > limites.profondeur_max) return erreur(texte_trop_profond(limites));
+        if (dossier) {
             if (auto d = extraction.dossier(*parties, parties->size()); !d) return d.erreur();
         } else if (!parties->empty()) {
             // A stored symbolic link is written as a plain file holding its target.

@@ -28,6 +28,8 @@ public:
     int get() const { return fd_; }
     bool valide() const { return fd_ >= 0; }
     void fermer();
+    // Hands the descriptor to another owner.
+    int liberer() { return std::exchange(fd_, -1); }
 
     // A second descriptor on the same file, closed on exec.
     Resultat<Descripteur> dupliquer() const;

@@ -18,6 +18,7 @@
 #include "lib/zip/cp437.hpp"
 #include "lib/systeme/descripteur.hpp"
 #include "lib/systeme/erreur_systeme.hpp"
+#include "lib/systeme/ouverture.hpp"
 #include "lib/texte/utf8.hpp"
 
 namespace velquin {
@@ -164,6 +165,42 @@ std::optional<Repertoire> lire_repertoire(const ArchiveZip::Fichier& f) {
     return rep;
 }
 
+// Every entry whose local header can be read must carry the central
+// directory's name, and no two entries may share bytes: an archive that
+// points many entries at the same data (a bomb) is refused whole. Entries
+// whose header cannot be read are left to fail when they are opened.
+bool entetes_coherents(const ArchiveZip::Fichier& f, const Repertoire& rep) {
+    struct Etendue {
+        std::uint64_t debut, fin;
+    };
+    std::vector<Etendue> etendues;
+    etendues.reserve(rep.entrees.size());
+    std::string nom_local;
+    for (const auto& e : rep.entrees) {
+        std::uint8_t h[30];
+        if (e.position > rep.debut || rep.debut - e.position < 30 || !f.lire(e.position, h, 30) ||
+            u32(h) != kSigLocal)
+            continue;
+        std::uint64_t apres_entete = e.position + 30 + u16(h + 26) + u16(h + 28);
+        if (apres_entete > rep.debut) continue;
+        nom_local.resize(u16(h + 26));
+        if (!f.lire(e.position + 30, reinterpret_cast<std::uint8_t*>(nom_local.data()), nom_local.size()) ||
+            nom_local != e.nom_brut)
+            return false;
+        // Data running past the directory fails when the entry is opened; it
+        // is cut there so that it does not hide the entries after it.
+        std::uint64_t fin = e.taille_compressee > rep.debut - apres_entete ? rep.debut : apres_entete + e.taille_compressee;
+        etendues.push_back({e.position, fin});
+    }
+    std::sort(etendues.begin(), etendues.end(), [](const Etendue& a, const Etendue& b) { return a.debut < b.debut; });
+    std::uint64_t fin_max = 0;
+    for (const auto& e : etendues) {
+        if (e.debut < fin_max) return false;
+        fin_max = std::max(fin_max, e.fin);
+    }
+    return true;
+}
+
 // Decompression of one entry's raw bytes, checking size and checksum.
 class Flux : public FluxEntree {
 public:
@@ -282,14 +319,20 @@ private:
 
 Resultat<ArchiveZip> ArchiveZip::ouvrir(const std::filesystem::path& chemin) {
     if (chemin_avec_nul(chemin)) return erreur(kCheminAvecNul);
+    // A folder opens and is then no archive; a FIFO or a device is refused unopened.
+    auto fd = ouvrir_fichier_ordinaire(chemin, O_RDONLY, 0, Attendu::fichier_ou_dossier);
+    if (!fd) return fd.erreur();
+    return lire(std::move(*fd));
+}
+
+Resultat<ArchiveZip> ArchiveZip::lire(Descripteur fd) {
     auto f = std::make_shared<Fichier>();
-    f->fd = Descripteur(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!f->fd.valide()) return erreur_errno();
+    f->fd = std::move(fd);
     struct stat st {};
     if (::fstat(f->fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return erreur(kPasUnZip);
     f->taille = static_cast<std::uint64_t>(st.st_size);
     auto rep = lire_repertoire(*f);
-    if (!rep) return erreur(kPasUnZip);
+    if (!rep || !entetes_coherents(*f, *rep)) return erreur(kPasUnZip);
     ArchiveZip a;
     a.fichier_ = std::move(f);
     a.fin_donnees_ = rep->debut;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lib/base/resultat.hpp"
+#include "lib/systeme/descripteur.hpp"
 
 namespace velquin {
 
@@ -38,7 +39,12 @@ class ArchiveZip {
 public:
     // The file's system error when it cannot be opened, "Ce fichier n'est
     // pas un .zip valide." when its directory cannot be read.
+    // A FIFO, device or socket is refused without blocking (kPasFichierOrdinaire).
+    // Entries that share bytes, or whose local header names another file
+    // than the directory, make the archive invalid.
     static Resultat<ArchiveZip> ouvrir(const std::filesystem::path& chemin);
+    // The same, from a descriptor on a regular file.
+    static Resultat<ArchiveZip> lire(Descripteur fd);
 
     const std::vector<EntreeZip>& entrees() const { return entrees_; }
 

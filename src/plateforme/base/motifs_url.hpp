@@ -2,26 +2,25 @@
 // URL patterns: splitting an absolute URL and matching it against
 // "scheme:*" or "scheme://host/path" patterns.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace velquin::plateforme {
+#include "plateforme/base/lecture_url.hpp"
 
-// The parts of an absolute URL; nullopt when it is not one.
-struct UrlDecoupee {
-    std::string schema;  // lower case
-    std::optional<std::string> hote;  // lower case, without user or port
-    std::string chemin;  // "/" when empty
-};
-std::optional<UrlDecoupee> decouper_url(std::string_view url);
+namespace velquin::plateforme {
 
 // "scheme:*" (any address of a scheme) or "scheme://host/path" where the
 // host is "*", "*.domain" (any subdomain) or an exact host, and the path
-// may end with "*".
+// may end with "*". URLs are read as browsers read them (decouper_url), so
+// that "https://a.example\@b.example/" is a URL of a.example and
+// "/safe/../admin" a path of "/admin". A host may carry a port
+// ("host:8443"); without one, any port matches.
 struct MotifUrl {
     std::string schema;
     std::optional<std::string> hote;  // none for "scheme:*"
+    std::optional<std::uint16_t> port;
     std::string chemin;               // "/*" for any path
 
     static std::optional<MotifUrl> lire(std::string_view motif);

@@ -1,13 +1,20 @@
 // The local-file scheme: asset://localhost/<absolute path, percent-escaped>,
 // served only below the base folder once links and ".." are resolved.
 
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <gio/gunixinputstream.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "lib/systeme/ouverture.hpp"
 #include "plateforme/base/fichiers_embarques.hpp"
 #include "plateforme/base/plage.hpp"
 #include "plateforme/base/portee_fichiers.hpp"
@@ -40,36 +47,39 @@ void requete(WebKitURISchemeRequest* req, gpointer donnees) {
         terminer_requete(req, statut, "text/plain; charset=utf-8", fichier.texte_erreur());
         return;
     }
-    GFile* f = g_file_new_for_path(fichier->c_str());
-    GError* err = nullptr;
-    GFileInfo* info = g_file_query_info(f, G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
-                                        G_FILE_QUERY_INFO_NONE, nullptr, &err);
-    GFileInputStream* flux = info != nullptr && g_file_info_get_file_type(info) == G_FILE_TYPE_REGULAR
-                                 ? g_file_read(f, nullptr, &err)
-                                 : nullptr;
-    if (flux == nullptr) {
-        terminer_requete(req, 404, "text/plain; charset=utf-8", std::string("Fichier introuvable"));
+    // Opened without blocking and judged on the descriptor: a FIFO put in
+    // the folder cannot hold the window's thread.
+    auto ouvert = ouvrir_fichier_ordinaire(*fichier, O_RDONLY);
+    struct stat st {};
+    if (!ouvert || ::fstat(ouvert->get(), &st) != 0) {
+        bool special = !ouvert && ouvert.texte_erreur() == kPasFichierOrdinaire;
+        terminer_requete(req, 404, "text/plain; charset=utf-8",
+                         std::string(special ? kPasFichierOrdinaire : "Fichier introuvable"));
     } else {
-        goffset taille = g_file_info_get_size(info);
+        int fd = ouvert->get();
+        goffset taille = st.st_size;
         SoupMessageHeaders* demande = webkit_uri_scheme_request_get_http_headers(req);
         const char* range = demande != nullptr ? soup_message_headers_get_one(demande, "Range") : nullptr;
         auto p = plateforme::lire_plage(range != nullptr ? range : "", taille);
         goffset longueur = taille;
         SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
         soup_message_headers_append(h, "Accept-Ranges", "bytes");
-        GInputStream* corps = G_INPUT_STREAM(flux);
-        g_object_ref(corps);
-        if (p && g_seekable_seek(G_SEEKABLE(flux), p->debut, G_SEEK_SET, nullptr, nullptr)) {
+        GInputStream* corps = nullptr;
+        if (p && ::lseek(fd, p->debut, SEEK_SET) == p->debut) {
             // A range that stops before the end is read into memory, at most
             // kMaxPlage bytes of it; Content-Range says what was sent.
             if (p->fin < taille - 1) {
                 p->fin = std::min(p->fin, p->debut + kMaxPlage - 1);
-                auto* octets = static_cast<guchar*>(g_malloc(static_cast<gsize>(p->fin - p->debut + 1)));
-                gsize lus = 0;
-                g_input_stream_read_all(G_INPUT_STREAM(flux), octets, static_cast<gsize>(p->fin - p->debut + 1), &lus,
-                                        nullptr, nullptr);
+                auto voulu = static_cast<std::size_t>(p->fin - p->debut + 1);
+                auto* octets = static_cast<guchar*>(g_malloc(voulu));
+                std::size_t lus = 0;
+                while (lus < voulu) {
+                    ssize_t n = ::read(fd, octets + lus, voulu - lus);
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) break;
+                    lus += static_cast<std::size_t>(n);
+                }
                 p->fin = p->debut + static_cast<goffset>(lus) - 1;
-                g_object_unref(corps);
                 corps = g_memory_input_stream_new_from_data(octets, static_cast<gssize>(lus), g_free);
             }
             longueur = p->fin - p->debut + 1;
@@ -79,6 +89,7 @@ void requete(WebKitURISchemeRequest* req, gpointer donnees) {
         } else {
             p.reset();
         }
+        if (corps == nullptr) corps = g_unix_input_stream_new(ouvert->liberer(), TRUE);
         WebKitURISchemeResponse* rep = webkit_uri_scheme_response_new(corps, longueur);
         g_object_unref(corps);
         std::string type(plateforme::type_contenu(fichier->string()));
@@ -90,11 +101,7 @@ void requete(WebKitURISchemeRequest* req, gpointer donnees) {
         webkit_uri_scheme_response_set_http_headers(rep, h);
         webkit_uri_scheme_request_finish_with_response(req, rep);
         g_object_unref(rep);
-        g_object_unref(flux);
     }
-    if (err != nullptr) g_error_free(err);
-    if (info != nullptr) g_object_unref(info);
-    g_object_unref(f);
 }
 
 }  // namespace
