@@ -4,33 +4,11 @@ an aiosmtpd server and gnome-keyring on loopback.
    lancer.sh python3 mail_tri_test.py <build/velquin> <python with aiosmtpd>"""
 
 import base64
-import imaplib
 import os
-import ssl
 import sys
-import unittest
 
-ICI = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, ICI)
-sys.path.insert(0, os.path.join(ICI, "..", "mail"))
-from webdriver import Session  # noqa: E402
-from serveurs import Fixtures  # noqa: E402
-
-PROGRAMME = None
-PYTHON_SMTP = None
-
-APPELER = """
-window.velquin.invoke(arguments[0], arguments[1])
-  .then(v => done({ok: v}), e => done({err: e}));
-"""
-
-# WebDriver does not keep the order of an object's keys: the page reads them,
-# for each path given (a list of keys and indexes into the answer).
-CLES = """
-const chemins = arguments[2];
-window.velquin.invoke(arguments[0], arguments[1])
-  .then(v => done(chemins.map(c => Object.keys(c.reduce((o, k) => o[k], v)))), e => done(String(e)));
-"""
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from mail_fenetre import FenetreMail, principal  # noqa: E402
 
 PDF = b"%PDF-1.7\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n"
 
@@ -48,75 +26,9 @@ def mail(objet, pieces=()):
     return (m + "--f--\r\n").encode()
 
 
-class TriParLaFenetre(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.f = Fixtures(PYTHON_SMTP)
-        try:
-            cls.f.trousseau()
-            cls.u = cls.f.dovecot.nouvel_utilisateur("tri")
-            cls.smtp = cls.f.smtp([cls.u])
-            cls.s = Session(PROGRAMME, {"SSL_CERT_FILE": cls.f.ca})
-            cls.s.attendre_page(90)
-            r = cls.s.script_async(APPELER, "mail_brancher", {"entreprise": "acme", "reglage": {
-                "email": cls.u.nom, "nom": "Moi", "imap_hote": "127.0.0.1", "imap_port": cls.f.dovecot.port,
-                "smtp_hote": "localhost", "smtp_port": cls.smtp.port, "mot_de_passe": cls.u.mot_de_passe}})
-            if r != {"ok": None}:
-                raise RuntimeError("mail_brancher: %r" % (r,))
-        except BaseException:
-            if getattr(cls, "s", None) is not None:
-                cls.s.journal()
-                cls.s.fermer()
-            cls.f.fermer()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.fermer()
-        cls.f.fermer()
-
-    def appeler(self, commande, args, entreprise="acme"):
-        return self.s.script_async(APPELER, commande, dict(args, entreprise=entreprise))
-
-    def cles(self, commande, args, *chemins):
-        return self.s.script_async(CLES, commande, dict(args, entreprise="acme"), list(chemins))
-
-    def imap(self):
-        contexte = ssl.create_default_context(cafile=self.f.ca)
-        m = imaplib.IMAP4_SSL("127.0.0.1", self.f.dovecot.port, ssl_context=contexte)
-        m.login(self.u.nom, self.u.mot_de_passe)
-        return m
-
-    def creer(self, dossier):
-        m = self.imap()
-        try:
-            self.assertEqual(m.create('"%s"' % dossier)[0], "OK")
-        finally:
-            m.logout()
-
-    def ajouter(self, dossier, octets, drapeaux="", date=None):
-        """`date`: the internal date, as "14-Nov-2023 22:13:20 +0000"."""
-        m = self.imap()
-        try:
-            typ, donnees = m.append('"%s"' % dossier, drapeaux, date and '"%s"' % date, octets)
-            self.assertEqual(typ, "OK", donnees)
-            return int(donnees[0].split(b"APPENDUID ")[1].split(b"]")[0].split()[1])
-        finally:
-            m.logout()
-
-    def drapeaux(self, dossier):
-        m = self.imap()
-        try:
-            m.select('"%s"' % dossier, readonly=True)
-            typ, donnees = m.uid("FETCH", "1:*", "(UID FLAGS)")
-            r = {}
-            for ligne in donnees:
-                if ligne:
-                    t = ligne.decode()
-                    r[int(t.split("UID ")[1].split()[0].rstrip(")"))] = t.split("FLAGS (")[1].split(")")[0].split()
-            return r
-        finally:
-            m.logout()
+class TriParLaFenetre(FenetreMail):
+    PREFIXE = "tri"
+    ENTREPRISE = "acme"
 
     def test_dossiers(self):
         self.creer("Projets/2026")  # "Projets" is listed with \Noselect
@@ -131,7 +43,7 @@ class TriParLaFenetre(unittest.TestCase):
         rang = ["inbox", "sent", "drafts", "archive", "junk", "trash", "autre"]
         self.assertEqual([x["role"] for x in d], sorted((x["role"] for x in d), key=rang.index))
         self.assertEqual(self.cles("mail_dossiers", {}, [0]), [["nom", "role"]])
-        self.assertEqual(self.appeler("mail_dossiers", {}, entreprise="inconnue"),
+        self.assertEqual(self.appeler("mail_dossiers", {"entreprise": "inconnue"}),
                          {"err": "Aucune boîte mail branchée."})
 
     def test_liste(self):
@@ -256,6 +168,4 @@ class TriParLaFenetre(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAMME = os.path.abspath(sys.argv.pop(1))
-    PYTHON_SMTP = sys.argv.pop(1)
-    unittest.main(verbosity=2)
+    principal()
