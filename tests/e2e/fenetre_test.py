@@ -14,7 +14,7 @@ import unittest
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from webdriver import Session, attendre  # noqa: E402
+from webdriver import attendre, ouvrir_session  # noqa: E402
 
 PROGRAMME = None
 SOURCE_GLISSER = None
@@ -36,24 +36,6 @@ fetch(arguments[0]).then(async r => done({statut: r.status, texte: await r.text(
                                           type: r.headers.get('Content-Type')}),
                          e => done({echec: String(e)}));
 """
-
-
-def ouvrir_session(env, essais=2):
-    """The program with its entry page up (it shows the version the bridge
-    answered); a slow machine gets a second try."""
-    for essai in range(essais):
-        s = None
-        try:
-            s = Session(PROGRAMME, env)
-            s.attendre_page(90)
-            return s
-        except Exception as e:
-            if s is not None:
-                s.journal()
-                s.fermer()
-            if essai + 1 == essais:
-                raise
-            sys.stderr.write("nouvel essai après : %s\n" % e)
 
 
 class PageDistante(http.server.BaseHTTPRequestHandler):
@@ -80,7 +62,7 @@ class Fenetre(unittest.TestCase):
         threading.Thread(target=cls.serveur.serve_forever, daemon=True).start()
         cls.adresse = "http://127.0.0.1:%d" % cls.serveur.server_address[1]
         try:
-            cls.s = ouvrir_session({"VELQUIN_MAJ_POINT": cls.adresse + "/latest.json", "VELQUIN_MAJ_HTTP_LOCAL": "1"})
+            cls.s = ouvrir_session(PROGRAMME, {"VELQUIN_MAJ_POINT": cls.adresse + "/latest.json", "VELQUIN_MAJ_HTTP_LOCAL": "1"})
         except BaseException:
             cls.serveur.shutdown()
             cls.serveur.server_close()
@@ -526,7 +508,7 @@ def programmes(groupe):
 
 class Relance(unittest.TestCase):
     def test_relance_du_programme(self):
-        s = ouvrir_session({})
+        s = ouvrir_session(PROGRAMME, {})
         try:
             groupe = s.processus[-1].pid
             avant = programmes(groupe)

@@ -2,76 +2,15 @@
 Dovecot, an aiosmtpd server and gnome-keyring on loopback.
    lancer.sh python3 mail_test.py <build/velquin> <python with aiosmtpd>"""
 
-import json
 import os
 import sys
-import unittest
 
-ICI = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, ICI)
-sys.path.insert(0, os.path.join(ICI, "..", "mail"))
-from webdriver import Session  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from mail_fenetre import FenetreMail, principal  # noqa: E402
 from serveurs import Fixtures  # noqa: E402
 
-PROGRAMME = None
-PYTHON_SMTP = None
 
-APPELER = """
-window.velquin.invoke(arguments[0], arguments[1])
-  .then(v => done({ok: v}), e => done({err: e}));
-"""
-
-# WebDriver does not keep the order of an object's keys: the page reads it.
-CLES = """
-window.velquin.invoke(arguments[0], arguments[1]).then(v => done(Object.keys(v)), e => done(String(e)));
-"""
-
-
-def ouvrir_session(env, essais=2):
-    """The program with its entry page up; a loaded machine gets a second try."""
-    for essai in range(essais):
-        s = None
-        try:
-            s = Session(PROGRAMME, env)
-            s.attendre_page(90)
-            return s
-        except Exception as e:
-            if s is not None:
-                s.journal()
-                s.fermer()
-            if essai + 1 == essais:
-                raise
-            sys.stderr.write("nouvel essai après : %s\n" % e)
-
-
-class MailParLaFenetre(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.f = Fixtures(PYTHON_SMTP)
-        try:
-            cls.f.trousseau()
-            cls.u = cls.f.dovecot.nouvel_utilisateur()
-            cls.smtp = cls.f.smtp([cls.u])
-            cls.s = ouvrir_session({"SSL_CERT_FILE": cls.f.ca})
-        except BaseException:
-            cls.f.fermer()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.fermer()
-        cls.f.fermer()
-
-    def appeler(self, commande, args):
-        return self.s.script_async(APPELER, commande, args)
-
-    def reglage(self, **autres):
-        r = {"email": self.u.nom, "nom": "Moi", "imap_hote": "127.0.0.1", "imap_port": self.f.dovecot.port,
-             "smtp_hote": "localhost", "smtp_port": self.smtp.port,
-             "mot_de_passe": " ".join(self.u.mot_de_passe[i:i + 4] for i in range(0, len(self.u.mot_de_passe), 4))}
-        r.update(autres)
-        return r
-
+class MailParLaFenetre(FenetreMail):
     def test_brancher_lire_lister_debrancher(self):
         fichier = os.path.join(self.s.home, ".local", "share", "fr.pelmora.app", "mail-acme~2.json")
         self.assertEqual(self.appeler("mail_brancher", {"entreprise": "acme~2", "reglage": self.reglage()}),
@@ -84,8 +23,8 @@ class MailParLaFenetre(unittest.TestCase):
         self.assertIn("NOOP", self.smtp.journal())
 
         compte = self.appeler("mail_compte", {"entreprise": "acme~2"})["ok"]
-        self.assertEqual(self.s.script_async(CLES, "mail_compte", {"entreprise": "acme~2"}), ["email", "nom", "utilisateur", "imap_hote", "imap_port", "smtp_hote",
-                                        "smtp_port"])
+        self.assertEqual(self.cles("mail_compte", {"entreprise": "acme~2"}, []),
+                         [["email", "nom", "utilisateur", "imap_hote", "imap_port", "smtp_hote", "smtp_port"]])
         self.assertEqual(compte["utilisateur"], self.u.nom)
         self.assertEqual(compte["imap_port"], self.f.dovecot.port)
         self.assertEqual(self.appeler("mail_comptes", {"entreprise": "acme"}),
@@ -109,6 +48,4 @@ class MailParLaFenetre(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAMME = os.path.abspath(sys.argv.pop(1))
-    PYTHON_SMTP = sys.argv.pop(1)
-    unittest.main(verbosity=2)
+    principal()

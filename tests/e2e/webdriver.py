@@ -5,13 +5,15 @@ import json
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 import urllib.error
 import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "outils"))
+from reseau_local import ecoute, port_libre  # noqa: E402
 
 
 def _lier_au_parent():
@@ -23,14 +25,6 @@ def _lier_au_parent():
         ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
     except Exception:
         pass
-
-
-def port_libre():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 def attendre(lire, delai, pret=bool, pause=0.2):
@@ -46,14 +40,7 @@ def attendre(lire, delai, pret=bool, pause=0.2):
 
 
 def attendre_port(port, delai=60):
-    def ecoute():
-        try:
-            socket.create_connection(("127.0.0.1", port), 1).close()
-            return True
-        except OSError:
-            return False
-
-    if not attendre(ecoute, delai, pause=0.1):
+    if not attendre(lambda: ecoute(port), delai, pause=0.1):
         raise RuntimeError("WebKitWebDriver n'écoute pas sur le port %d" % port)
 
 
@@ -211,3 +198,21 @@ class Session:
         if getattr(self, "journal_pilote", None):
             self.journal_pilote.close()
         shutil.rmtree(self.dossier, ignore_errors=True)
+
+
+def ouvrir_session(programme, env=None, essais=2):
+    """The program with its entry page up (it shows the version the bridge
+    answered); a slow or loaded machine gets a second try."""
+    for essai in range(essais):
+        s = None
+        try:
+            s = Session(programme, env)
+            s.attendre_page(90)
+            return s
+        except Exception as e:
+            if s is not None:
+                s.journal()
+                s.fermer()
+            if essai + 1 == essais:
+                raise
+            sys.stderr.write("nouvel essai après : %s\n" % e)

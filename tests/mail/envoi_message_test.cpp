@@ -5,6 +5,8 @@
 #include <openssl/rand.h>
 
 #include <chrono>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,17 @@ struct Cas {
     std::vector<std::string> entetes;
 };
 
+// A message from the default account to a@exemple.test alone.
+Cas vers_a(std::string nom, std::vector<std::string> entetes) {
+    Cas c;
+    c.nom = std::move(nom);
+    c.envoi.a = {"a@exemple.test"};
+    c.from = {"Marie Durand", "moi@exemple.test"};
+    c.to = {{"", "a@exemple.test"}};
+    c.entetes = std::move(entetes);
+    return c;
+}
+
 std::vector<Cas> cas() {
     const std::vector<std::string> base = {"From", "Subject", "To", "MIME-Version", "Date", "Content-Type"};
     const std::vector<std::string> reponse = {"From",       "Subject",      "To",   "In-Reply-To",
@@ -96,52 +109,26 @@ std::vector<Cas> cas() {
         c.entetes = {"From", "Subject", "To", "Cc", "MIME-Version", "Date", "Content-Type"};
         v.push_back(c);
     }
-    {
-        Cas c;
-        c.nom = "reponse_entre_crochets";
-        c.envoi.a = {"a@exemple.test"};
-        c.envoi.repond_a = "<id1@exemple.test>";
-        c.from = {"Marie Durand", "moi@exemple.test"};
-        c.to = {{"", "a@exemple.test"}};
-        c.in_reply_to = "<id1@exemple.test>";
-        c.references = "<id1@exemple.test>";
-        c.entetes = reponse;
-        v.push_back(c);
-    }
-    {
-        Cas c;
-        c.nom = "reponse_avec_references";
-        c.envoi.a = {"a@exemple.test"};
-        c.envoi.repond_a = "id2@exemple.test";
-        c.envoi.references = "<r1@exemple.test> <r2@exemple.test>";
-        c.from = {"Marie Durand", "moi@exemple.test"};
-        c.to = {{"", "a@exemple.test"}};
-        c.in_reply_to = "<id2@exemple.test>";
-        c.references = "<r1@exemple.test> <r2@exemple.test> <id2@exemple.test>";
-        c.entetes = reponse;
-        v.push_back(c);
-    }
-    {
-        Cas c;
-        c.nom = "reponse_vide";
-        c.envoi.a = {"a@exemple.test"};
-        c.envoi.repond_a = "";
-        c.envoi.references = "<r1@exemple.test>";
-        c.from = {"Marie Durand", "moi@exemple.test"};
-        c.to = {{"", "a@exemple.test"}};
-        c.entetes = base;
-        v.push_back(c);
-    }
-    {
-        Cas c;
-        c.nom = "reponse_espace_avant_crochet";
-        c.envoi.a = {"a@exemple.test"};
-        c.envoi.repond_a = " <id3@exemple.test>";
-        c.from = {"Marie Durand", "moi@exemple.test"};
-        c.to = {{"", "a@exemple.test"}};
-        c.in_reply_to = "< <id3@exemple.test>";
-        c.references = "< <id3@exemple.test>";
-        c.entetes = reponse;
+    // Replies: the request's repond_a and references, then the In-Reply-To and
+    // References headers expected (none: the message is not a reply).
+    struct CasReponse {
+        const char* nom;
+        std::optional<std::string> repond_a, references, in_reply_to, references_attendues;
+    };
+    for (const CasReponse& r : std::initializer_list<CasReponse>{
+             {"reponse_entre_crochets", "<id1@exemple.test>", std::nullopt, "<id1@exemple.test>",
+              "<id1@exemple.test>"},
+             {"reponse_avec_references", "id2@exemple.test", "<r1@exemple.test> <r2@exemple.test>",
+              "<id2@exemple.test>", "<r1@exemple.test> <r2@exemple.test> <id2@exemple.test>"},
+             {"reponse_vide", "", "<r1@exemple.test>", std::nullopt, std::nullopt},
+             {"reponse_espace_avant_crochet", " <id3@exemple.test>", std::nullopt, "< <id3@exemple.test>",
+              "< <id3@exemple.test>"},
+         }) {
+        Cas c = vers_a(r.nom, r.in_reply_to ? reponse : base);
+        c.envoi.repond_a = r.repond_a;
+        c.envoi.references = r.references;
+        c.in_reply_to = r.in_reply_to;
+        c.references = r.references_attendues;
         v.push_back(c);
     }
     {
@@ -172,9 +159,7 @@ std::vector<Cas> cas() {
         v.push_back(c);
     }
     {
-        Cas c;
-        c.nom = "pieces_jointes";
-        c.envoi.a = {"a@exemple.test"};
+        Cas c = vers_a("pieces_jointes", base);
         c.envoi.objet = std::string(300, 'x') + " " + std::string(40, 'y');
         c.envoi.texte = std::string(200, 'L') + "\n\tcolonne  \nfin sans saut\r";
         c.envoi.pieces = {
@@ -186,9 +171,6 @@ std::vector<Cas> cas() {
             piece("mal.bin", "texte", "abc"),
             piece("", "application/octet-stream", ""),
         };
-        c.from = {"Marie Durand", "moi@exemple.test"};
-        c.to = {{"", "a@exemple.test"}};
-        c.entetes = base;
         v.push_back(c);
     }
     return v;

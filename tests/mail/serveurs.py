@@ -15,12 +15,14 @@ import os
 import pwd
 import shutil
 import signal
-import socket
 import subprocess
+import sys
 import tempfile
 import time
 
 ICI = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(ICI, "..", "outils"))
+from reseau_local import ecoute, port_libre  # noqa: E402
 
 
 def _lier_au_parent():
@@ -52,22 +54,6 @@ def _arreter(p):
         p.wait()
 
 
-def port_libre():
-    s = socket.socket()
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
-
-
-def _ecoute(port):
-    try:
-        socket.create_connection(("127.0.0.1", port), 1).close()
-        return True
-    except OSError:
-        return False
-
-
 class Utilisateur:
     def __init__(self, nom, mot_de_passe):
         self.nom = nom
@@ -94,7 +80,7 @@ class Dovecot:
         self.processus = subprocess.Popen([dovecot, "-F", "-c", conf], preexec_fn=_lier_au_parent)
         _noter(self.processus.pid)
         fin = time.time() + 15
-        while not _ecoute(self.port):
+        while not ecoute(self.port):
             if time.time() > fin or self.processus.poll() is not None:
                 self.arreter()
                 raise RuntimeError("Dovecot n'a pas démarré")
