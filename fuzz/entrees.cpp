@@ -53,6 +53,13 @@ void smtp_reponse(const std::uint8_t* octets, std::size_t taille) {
         verifier(r->code >= 200 && r->code <= 599 && !r->lignes.empty());
     }
     const std::string data = mail::smtp::corps_data(texte);
+    // Sent in small pieces, the same bytes.
+    std::string morceaux;
+    (void)mail::smtp::ecrire_data(texte, 7, [&](std::string_view m) -> Resultat<Rien> {
+        morceaux.append(m);
+        return Rien{};
+    });
+    verifier(morceaux == data);
     verifier(data.size() >= 3 && data.compare(data.size() - 3, 3, ".\r\n") == 0);
     // Every line ends with CRLF; no line but the last is a lone ".".
     std::size_t debut = 0;

@@ -6,7 +6,6 @@
 
 #include "lib/texte/utf8.hpp"
 #include "mail/commandes/dossiers_roles.hpp"
-#include "mail/commandes/corps_fetch.hpp"
 #include "mail/commandes/liste_pages.hpp"
 #include "mail/commandes/mail_lu.hpp"
 #include "mail/imap/lecteur.hpp"
@@ -58,7 +57,7 @@ void ligne_mail(const std::uint8_t* octets, std::size_t taille) {
     for (const auto& r : reponses) {
         if (r.nom == "FETCH") lignes.push_back(mail::ligne_mail(r));
         if (auto d = r.dossier()) verifier(mail::rang_categorie(mail::role_dossier(d->nom, d->attributs)) <= 6);
-        (void)mail::corps_entier(r);
+        (void)r.corps_entier();
     }
     for (const auto& l : lignes) {
         for (const std::string* s : {&l.de_nom, &l.de, &l.a, &l.objet, &l.date}) verifier(utf8_valide(*s));

@@ -119,6 +119,11 @@ TEST(ImapClient, RefusedAnswersFromTheServer) {
         {"BAD", {{"LOGIN", {"{tag} BAD Error in IMAP command"}}}, "Bad Response: Error in IMAP command"},
         {"dropped", {{"LOGIN", {"__COUPER__"}}}, "Connection Lost"},
         {"dropped after data", {{"LOGIN", {"* CAPABILITY IMAP4rev1", "__COUPER__"}}}, "Connection Lost"},
+        // A literal whose bytes stop coming: a huge count is not taken on trust.
+        {"literal cut short", {{"LOGIN", {"* 1 FETCH (BODY[] {200000000}", "quelques octets", "__COUPER__"}}},
+         "Connection Lost"},
+        {"literal stalls", {{"LOGIN", {"* 1 FETCH (BODY[] {100}", "abc", "__MUET__"}}},
+         "Timed out: the server sent nothing for 500 ms"},
         {"garbled", {{"LOGIN", {"{tag} MAYBE so"}}}, "Unable to parse status response"},
         {"no answer", {{"LOGIN", {"__MUET__"}}}, "Timed out: the server sent nothing for 500 ms"},
         {"continuation", {{"LOGIN", {"+ more"}}}, "Unexpected continuation request"},

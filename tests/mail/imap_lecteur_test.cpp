@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "mail/imap/chaine.hpp"
 #include "mail/imap/lecteur.hpp"
 
@@ -98,6 +100,30 @@ TEST(ImapLecteur, FetchWithEnvelopeAndLiterals) {
     EXPECT_EQ(s.uid(), 9u);
     EXPECT_EQ(s.corps(), nullptr);  // NIL body
     EXPECT_EQ(s.attribut("BODY[]<0>")->texte, "x");
+}
+
+TEST(ImapLecteur, WholeBodyIsTheFirstOneCarryingData) {
+    const std::pair<const char*, const char*> cas[] = {
+        {"* 1 FETCH (UID 4 BODY[] {3}\r\nabc)\r\n", "abc"},
+        {"* 1 FETCH (body.peek[] \"quoted\")\r\n", "quoted"},
+        {"* 1 FETCH (BODY[] NIL RFC822 {2}\r\nxy)\r\n", "xy"},
+        {"* 1 FETCH (BODY[TEXT] {2}\r\nxy BODY[]<0> \"z\")\r\n", nullptr},
+        {"* 1 FETCH (BODY[] ATOME)\r\n", nullptr},
+        {"* 1 FETCH (UID 4)\r\n", nullptr},
+        {"* 2 EXISTS\r\n", nullptr},
+    };
+    for (const auto& [octets, attendu] : cas) {
+        Reponse r = lire_ok(octets);
+        const std::string* corps = std::as_const(r).corps_entier();
+        if (!attendu) {
+            EXPECT_EQ(corps, nullptr) << octets;
+            continue;
+        }
+        ASSERT_NE(corps, nullptr) << octets;
+        EXPECT_EQ(*corps, attendu);
+        // The owner's form gives the same bytes, to be moved out.
+        EXPECT_EQ(r.corps_entier(), corps);
+    }
 }
 
 TEST(ImapLecteur, ListSearchAndOtherData) {

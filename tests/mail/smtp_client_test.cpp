@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "mail/smtp/client.hpp"
+#include "mail/smtp/data.hpp"
 #include "serveur_scripte.hpp"
 #include "serveurs.hpp"
 
@@ -35,15 +36,21 @@ TEST(SmtpClient, StarttlsAuthPlainSendAndQuit) {
     EXPECT_EQ(noop->code, 250);
     const std::string message = "Subject: essai\r\n\r\n.debut de ligne\nligne LF\r\n.\r\nfin";
     ASSERT_TRUE(c->envoyer("expediteur@exemple.test", {"a@exemple.test", "b@exemple.test"}, message).ok());
+    // A body sent in several pieces, dotted lines across their edges.
+    std::string gros = "Subject: gros\r\n\r\n";
+    for (int i = 0; gros.size() < 3 * velquin::mail::smtp::kMorceauData + 1000; ++i)
+        gros += (i % 3 == 0 ? "." : "") + std::string(static_cast<std::size_t>(i % 997), 'a' + i % 26) + "\r\n";
+    ASSERT_TRUE(c->envoyer("expediteur@exemple.test", {"a@exemple.test"}, gros).ok());
     ASSERT_TRUE(c->quit().ok());
     EXPECT_EQ(c->noop().texte_erreur(), "transport has been shut down");
     EXPECT_EQ(c->envoyer("a@b", {"c@d"}, "x").texte_erreur(), "transport has been shut down");
 
     const auto recus = s.messages();
-    ASSERT_EQ(recus.size(), 1u);
+    ASSERT_EQ(recus.size(), 2u);
     EXPECT_EQ(recus[0].expediteur, "expediteur@exemple.test");
     EXPECT_EQ(recus[0].destinataires, (std::vector<std::string>{"a@exemple.test", "b@exemple.test"}));
     EXPECT_EQ(recus[0].octets, "Subject: essai\r\n\r\n.debut de ligne\r\nligne LF\r\n.\r\nfin\r\n");
+    EXPECT_TRUE(recus[1].octets == gros) << recus[1].octets.size() << " bytes received, " << gros.size() << " sent";
     EXPECT_EQ(recus[0].utilisateur, s.utilisateur().nom);
     EXPECT_TRUE(journal_contient(s, "STARTTLS"));
     EXPECT_TRUE(journal_contient(s, "AUTH PLAIN " + s.utilisateur().nom + " OK"));

@@ -63,5 +63,25 @@ TEST(SmtpData, DotStuffingAndCrlf) {
         {"seul\rcr\n.", "seul\r\ncr\r\n..\r\n.\r\n"},
         {"", ".\r\n"},
     };
-    for (const auto& [message, attendu] : cas) EXPECT_EQ(smtp::corps_data(message), attendu) << message;
+    for (const auto& [message, attendu] : cas) {
+        EXPECT_EQ(smtp::corps_data(message), attendu) << message;
+        // In small pieces: the same bytes, no piece over the size, none empty.
+        for (std::size_t taille : {1u, 2u, 3u, 5u}) {
+            std::string recu;
+            auto r = smtp::ecrire_data(message, taille, [&](std::string_view m) -> Resultat<Rien> {
+                EXPECT_TRUE(!m.empty() && m.size() <= taille);
+                recu.append(m);
+                return Rien{};
+            });
+            ASSERT_TRUE(r.ok());
+            EXPECT_EQ(recu, attendu) << message << " / " << taille;
+        }
+    }
+    // The first failed write ends the stream with its error.
+    int appels = 0;
+    auto r = smtp::ecrire_data(std::string(100, 'x'), 10, [&](std::string_view) -> Resultat<Rien> {
+        return ++appels == 2 ? Resultat<Rien>(erreur("network error: cassé")) : Resultat<Rien>(Rien{});
+    });
+    EXPECT_EQ(r.texte_erreur(), "network error: cassé");
+    EXPECT_EQ(appels, 2);
 }

@@ -9,13 +9,6 @@
 
 namespace velquin::mail {
 
-namespace {
-
-// The same body, to move it out of a response we own.
-std::string* corps_a_deplacer(imap::Reponse& r) { return const_cast<std::string*>(corps_entier(std::as_const(r))); }
-
-}  // namespace
-
 Resultat<std::string> lire_mail_brut(Application& app, std::string_view cle, std::string_view dossier,
                                      std::uint32_t uid, bool marquer) {
     return avec_session<std::string>(app, cle, dossier, [&](imap::Client& client) -> Resultat<std::string> {
@@ -28,7 +21,7 @@ Resultat<std::string> lire_mail_brut(Application& app, std::string_view cle, std
                 premiere = &r;
                 break;
             }
-        std::string* corps = premiere ? corps_a_deplacer(*premiere) : nullptr;
+        std::string* corps = premiere ? premiere->corps_entier() : nullptr;
         if (!corps) return erreur("Mail introuvable.");
         std::string octets = std::move(*corps);
         if (marquer) (void)client.executer("UID STORE " + u + " +FLAGS (\\Seen)");

@@ -9,7 +9,6 @@
 
 #include "lib/base/resultat.hpp"
 #include "lib/pont/arguments.hpp"
-#include "mail/commandes/corps_fetch.hpp"
 #include "mail/commandes/mail_lu.hpp"
 
 namespace velquin {

@@ -1,6 +1,7 @@
 #include "mail/imap/reponse.hpp"
 
 #include <limits>
+#include <utility>
 
 namespace velquin::mail::imap {
 
@@ -123,6 +124,24 @@ const std::string* Reponse::corps() const {
     const Valeur* v = attribut("BODY[]");
     if (!v || !v->est_texte()) return nullptr;
     return &v->texte;
+}
+
+const std::string* Reponse::corps_entier() const {
+    if (nom != "FETCH" || donnees.empty() || !donnees[0].est_liste()) return nullptr;
+    const auto& l = donnees[0].liste;
+    for (std::size_t i = 0; i + 1 < l.size(); i += 2) {
+        if (l[i].genre != Valeur::Genre::Atome) continue;
+        const std::string& n = l[i].texte;
+        if (!egal_sans_casse(n, "BODY[]") && !egal_sans_casse(n, "BODY.PEEK[]") && !egal_sans_casse(n, "RFC822"))
+            continue;
+        const Valeur& v = l[i + 1];
+        if (v.genre == Valeur::Genre::Chaine || v.genre == Valeur::Genre::Litteral) return &v.texte;
+    }
+    return nullptr;
+}
+
+std::string* Reponse::corps_entier() {
+    return const_cast<std::string*>(std::as_const(*this).corps_entier());
 }
 
 std::optional<DossierListe> Reponse::dossier() const {

@@ -77,6 +77,11 @@ struct Reponse {
     std::optional<std::string> date_interne() const;          // INTERNALDATE, as sent
     std::optional<Enveloppe> enveloppe() const;               // ENVELOPE
     const std::string* corps() const;                         // BODY[] bytes
+    // The first whole-message body (BODY[], BODY.PEEK[] or RFC822) that
+    // carries data (a string or a literal); nullptr when there is none. The
+    // other form lets an owner move the bytes out.
+    const std::string* corps_entier() const;
+    std::string* corps_entier();
 
     // LIST / LSUB data; nullopt for other responses or a malformed one.
     std::optional<DossierListe> dossier() const;

@@ -26,6 +26,9 @@ namespace {
 
 using Horloge = std::chrono::steady_clock;
 
+// First room made for the bytes of a counted read.
+constexpr std::size_t kPasMinimal = 64 * 1024;
+
 // A socket BIO that writes with MSG_NOSIGNAL: a peer that closed the
 // connection must give an error, not SIGPIPE.
 int bio_ecrire(BIO* b, const char* donnees, int n) {
@@ -377,18 +380,22 @@ Resultat<Rien> Connexion::octets(std::string& dest, std::size_t n) {
     dest.append(e.tampon, e.debut, deja);
     e.debut += deja;
     n -= deja;
-    // The rest goes straight into the caller's buffer, a bounded step at a time.
-    while (n > 0) {
-        const std::size_t pas = std::min<std::size_t>(n, 1024 * 1024);
-        const std::size_t avant = dest.size();
-        dest.resize(avant + pas);
-        auto lu = e.lire_brut(dest.data() + avant, pas);
+    // The rest is read straight into the caller's buffer, as much as each read
+    // gives. Its room doubles as it fills, never beyond the count: a huge count
+    // reserves nothing before the bytes come.
+    std::size_t rempli = dest.size();
+    const std::size_t fin = rempli + n;
+    while (rempli < fin) {
+        if (rempli == dest.size()) {
+            const std::size_t pas = std::max<std::size_t>(rempli, kPasMinimal);
+            dest.resize(rempli + std::min(pas, fin - rempli));
+        }
+        auto lu = e.lire_brut(dest.data() + rempli, dest.size() - rempli);
         if (!lu) {
-            dest.resize(avant);
+            dest.resize(rempli);
             return lu.erreur();
         }
-        dest.resize(avant + *lu);
-        n -= *lu;
+        rempli += *lu;
     }
     return Rien{};
 }

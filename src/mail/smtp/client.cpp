@@ -208,7 +208,15 @@ Resultat<Rien> Connexion::envoyer(std::string_view expediteur, const std::vector
     for (const auto& d : destinataires)
         if (auto r = e.commande_positive("RCPT TO:<" + d + ">\r\n"); !r) return r.erreur();
     if (auto r = e.commande_positive("DATA\r\n"); !r) return r.erreur();
-    if (auto r = e.commande_positive(corps_data(message)); !r) return r.erreur();
+    // The body goes out a piece at a time: never a whole second copy.
+    auto ecrit = ecrire_data(message, kMorceauData, [&](std::string_view morceau) -> Resultat<Rien> {
+        if (auto w = e.connexion.ecrire(morceau); !w) return e.echec_reseau(w.erreur());
+        return Rien{};
+    });
+    if (!ecrit) return ecrit.erreur();
+    auto fin = e.lire();
+    if (!fin) return fin.erreur();
+    if (!fin->positive()) return erreur_code(*fin);
     return Rien{};
 }
 
