@@ -56,6 +56,7 @@ class ApplicationTest : public Application {
 public:
     explicit ApplicationTest(std::filesystem::path donnees = {}, std::filesystem::path ressources = {});
     void emettre(std::string_view evenement, const JsonOrdonne& charge) override;
+    void emettre_json(std::string_view evenement, std::string charge_json) override;
     std::filesystem::path dossier_donnees() const override { return donnees_; }
     std::filesystem::path dossier_ressources() const override { return ressources_; }
 

@@ -54,7 +54,7 @@ Erreur EcrivainZip::erreur_zip(int code) {
 }
 
 Resultat<Rien> EcrivainZip::ajouter(std::string_view nom, const std::uint8_t* octets, std::uint64_t n,
-                                    Methode methode, std::time_t debut) {
+                                    Methode methode, std::time_t debut, const Executeur& executeur) {
     if (zip_ == nullptr) return erreur("zip writer: archive already closed");
     fichier_.oublier_erreur();
     const bool abime_avant = fichier_.dommage().has_value();
@@ -73,11 +73,33 @@ Resultat<Rien> EcrivainZip::ajouter(std::string_view nom, const std::uint8_t* oc
     info.external_fa = kModeFichier;
     const std::string nom_c(nom);
     const bool deflate = methode == Methode::deflate;
+    const bool brut = deflate && executeur && DeflateParallele::utile(n);
     int r = zipOpenNewFileInZip4_64(zip_, nom_c.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                    deflate ? Z_DEFLATED : 0, deflate ? kNiveauDeflate : 0, 0, -MAX_WBITS,
-                                    DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kFaitParUnix,
+                                    deflate ? Z_DEFLATED : 0, deflate ? kNiveauDeflate : 0, brut ? 1 : 0,
+                                    -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kFaitParUnix,
                                     ascii(nom) ? 0 : kNomUtf8, 1);
     if (r != ZIP_OK) return echec(r);
+    if (brut) {
+        // The stream is ours; minizip writes it as it comes and takes the
+        // size and CRC at the close.
+        std::uint32_t crc = 0;
+        bool compresse = DeflateParallele::compresser(
+            octets, n, executeur,
+            [&](const std::uint8_t* morceau, std::size_t taille) {
+                r = zipWriteInFileInZip(zip_, morceau, static_cast<unsigned>(taille));
+                return r == ZIP_OK;
+            },
+            crc);
+        if (!compresse) {
+            auto e = echec(r != ZIP_OK ? r : Z_STREAM_ERROR);
+            zipCloseFileInZipRaw64(zip_, n, crc);
+            return e;
+        }
+        r = zipCloseFileInZipRaw64(zip_, n, crc);
+        if (r != ZIP_OK) return echec(r);
+        if (!abime_avant && fichier_.dommage()) return echec(ZIP_ERRNO);
+        return Rien{};
+    }
     while (n > 0) {
         auto morceau = static_cast<unsigned>(std::min(n, kMorceau));
         r = zipWriteInFileInZip(zip_, octets, morceau);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "lib/base/resultat.hpp"
+#include "lib/zip/deflate_parallele.hpp"
 #include "lib/zip/fichier_tamponne.hpp"
 
 namespace velquin {
@@ -34,9 +35,10 @@ public:
 
     // One whole entry. After a failure that wrote to the file the writer takes
     // further entries, but the archive can no longer be finished: `terminer`
-    // answers that failure.
+    // answers that failure. With an executor, a large Deflate entry is
+    // compressed in blocks on its threads and written raw.
     Resultat<Rien> ajouter(std::string_view nom, const std::uint8_t* octets, std::uint64_t n, Methode methode,
-                           std::time_t debut);
+                           std::time_t debut, const Executeur& executeur = {});
 
     // Writes the central directory, flushes and closes the file.
     Resultat<Rien> terminer();
