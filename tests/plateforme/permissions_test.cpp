@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "plateforme/base/configuration.hpp"
+#include "plateforme/base/motifs_url.hpp"
 #include "plateforme/base/permissions.hpp"
+#include "plateforme/base/portee_fichiers.hpp"
 #include "support.hpp"
 
 namespace velquin::plateforme {

@@ -11,7 +11,7 @@
 
 #include "plateforme/base/champ_json.hpp"
 #include "plateforme/base/minisign.hpp"
-#include "plateforme/base/permissions.hpp"
+#include "plateforme/base/motifs_url.hpp"
 #include "lib/base/json.hpp"
 #include "lib/systeme/descripteur.hpp"
 #include "lib/systeme/erreur_systeme.hpp"

@@ -9,7 +9,8 @@
 #include <utility>
 
 #include "plateforme/base/fichiers_embarques.hpp"
-#include "plateforme/base/permissions.hpp"
+#include "plateforme/base/plage.hpp"
+#include "plateforme/base/portee_fichiers.hpp"
 #include "plateforme/bureau/bureau.hpp"
 #include "plateforme/bureau/reponse_schema.hpp"
 
@@ -28,31 +29,6 @@ std::string chemin_de_uri(std::string_view uri) {
 }
 
 constexpr goffset kMaxPlage = 32 << 20;
-
-// "bytes=a-b", "bytes=a-" or "bytes=-n" within a file of `taille` bytes.
-std::optional<std::pair<goffset, goffset>> plage(const char* entete, goffset taille) {
-    if (entete == nullptr || taille <= 0) return std::nullopt;
-    std::string_view v = entete;
-    if (!v.starts_with("bytes=") || v.find(',') != std::string_view::npos) return std::nullopt;
-    v.remove_prefix(6);
-    auto tiret = v.find('-');
-    if (tiret == std::string_view::npos) return std::nullopt;
-    auto nombre = [](std::string_view t) -> std::optional<goffset> {
-        if (t.empty() || t.size() > 18) return std::nullopt;
-        goffset n = 0;
-        for (char c : t) {
-            if (c < '0' || c > '9') return std::nullopt;
-            n = n * 10 + (c - '0');
-        }
-        return n;
-    };
-    auto a = nombre(v.substr(0, tiret)), b = nombre(v.substr(tiret + 1));
-    if (!a && b) return std::make_pair(std::max<goffset>(0, taille - *b), taille - 1);
-    if (!a || *a >= taille) return std::nullopt;
-    goffset fin = b ? std::min(*b, taille - 1) : taille - 1;
-    if (fin < *a) return std::nullopt;
-    return std::make_pair(*a, fin);
-}
 
 void requete(WebKitURISchemeRequest* req, gpointer donnees) {
     Bureau& b = *static_cast<Bureau*>(donnees);
@@ -76,27 +52,28 @@ void requete(WebKitURISchemeRequest* req, gpointer donnees) {
     } else {
         goffset taille = g_file_info_get_size(info);
         SoupMessageHeaders* demande = webkit_uri_scheme_request_get_http_headers(req);
-        auto p = plage(demande != nullptr ? soup_message_headers_get_one(demande, "Range") : nullptr, taille);
+        const char* range = demande != nullptr ? soup_message_headers_get_one(demande, "Range") : nullptr;
+        auto p = plateforme::lire_plage(range != nullptr ? range : "", taille);
         goffset longueur = taille;
         SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
         soup_message_headers_append(h, "Accept-Ranges", "bytes");
         GInputStream* corps = G_INPUT_STREAM(flux);
         g_object_ref(corps);
-        if (p && g_seekable_seek(G_SEEKABLE(flux), p->first, G_SEEK_SET, nullptr, nullptr)) {
+        if (p && g_seekable_seek(G_SEEKABLE(flux), p->debut, G_SEEK_SET, nullptr, nullptr)) {
             // A range that stops before the end is read into memory, at most
             // kMaxPlage bytes of it; Content-Range says what was sent.
-            if (p->second < taille - 1) {
-                p->second = std::min(p->second, p->first + kMaxPlage - 1);
-                auto* octets = static_cast<guchar*>(g_malloc(static_cast<gsize>(p->second - p->first + 1)));
+            if (p->fin < taille - 1) {
+                p->fin = std::min(p->fin, p->debut + kMaxPlage - 1);
+                auto* octets = static_cast<guchar*>(g_malloc(static_cast<gsize>(p->fin - p->debut + 1)));
                 gsize lus = 0;
-                g_input_stream_read_all(G_INPUT_STREAM(flux), octets, static_cast<gsize>(p->second - p->first + 1), &lus,
+                g_input_stream_read_all(G_INPUT_STREAM(flux), octets, static_cast<gsize>(p->fin - p->debut + 1), &lus,
                                         nullptr, nullptr);
-                p->second = p->first + static_cast<goffset>(lus) - 1;
+                p->fin = p->debut + static_cast<goffset>(lus) - 1;
                 g_object_unref(corps);
                 corps = g_memory_input_stream_new_from_data(octets, static_cast<gssize>(lus), g_free);
             }
-            longueur = p->second - p->first + 1;
-            std::string etendue = "bytes " + std::to_string(p->first) + "-" + std::to_string(p->second) + "/" +
+            longueur = p->fin - p->debut + 1;
+            std::string etendue = "bytes " + std::to_string(p->debut) + "-" + std::to_string(p->fin) + "/" +
                                   std::to_string(taille);
             soup_message_headers_append(h, "Content-Range", etendue.c_str());
         } else {
