@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <span>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +42,11 @@ public:
     Resultat<Rien> ajouter(std::string_view nom, const std::uint8_t* octets, std::uint64_t n, Methode methode,
                            std::time_t debut, const Executeur& executeur = {});
 
+    // One whole entry whose bytes come in pieces from `suivant` (an empty
+    // piece ends them): sources larger than memory.
+    Resultat<Rien> ajouter_flux(std::string_view nom, Methode methode, std::time_t debut,
+                                const std::function<std::span<const std::uint8_t>()>& suivant);
+
     // Writes the central directory, flushes and closes the file.
     Resultat<Rien> terminer();
 
@@ -48,6 +55,8 @@ public:
 
 private:
     Erreur erreur_zip(int code);
+    int ouvrir_entree(std::string_view nom, Methode methode, std::time_t debut, bool brut);
+    Erreur echec_entree(int code, std::uint64_t debut_entree);
     bool version_45_au_repertoire(std::uint64_t debut);
 
     FichierTamponne fichier_;
