@@ -86,8 +86,17 @@ struct Tour {
             b.ok = compresseur.bloc(octets + debut - dict, dict, octets + debut, taille, debut + taille == n, b.sortie);
             b.crc = static_cast<std::uint32_t>(crc32(0, octets + debut, static_cast<uInt>(taille)));
             std::lock_guard l(verrou);
-            if (++faits == nombre) fini.notify_all();
+            ++faits;
+            fini.notify_all();
         }
+    }
+
+    // No block is taken any more; waits for those already taken (their
+    // helpers read the input, which the caller frees when this returns).
+    void abandonner() {
+        std::size_t pris = std::min(suivant.exchange(nombre), nombre);
+        std::unique_lock l(verrou);
+        fini.wait(l, [&] { return faits >= pris; });
     }
 };
 
@@ -97,31 +106,43 @@ bool DeflateParallele::compresser(const std::uint8_t* octets, std::uint64_t n, c
                                   const std::function<bool(const std::uint8_t*, std::size_t)>& ecrire,
                                   std::uint32_t& crc) {
     const std::size_t fils = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t total = static_cast<std::size_t>((n + kBloc - 1) / kBloc);
-    const std::size_t par_tour = 3 * fils;
-    std::uint32_t c = 0;
-    for (std::size_t premier = 0; premier < std::max<std::size_t>(total, 1); premier += par_tour) {
+    const std::size_t total = std::max<std::size_t>(static_cast<std::size_t>((n + kBloc - 1) / kBloc), 1);
+    const std::size_t par_tour = 4 * fils;
+    // A round's blocks are taken by the helper tasks and by this thread.
+    auto lancer = [&](std::size_t premier) -> std::shared_ptr<Tour> {
+        if (premier >= total) return nullptr;
         auto tour = std::make_shared<Tour>();
         tour->octets = octets;
         tour->n = n;
         tour->premier = premier;
-        tour->nombre = std::min(par_tour, std::max<std::size_t>(total, 1) - premier);
+        tour->nombre = std::min(par_tour, total - premier);
         tour->blocs.resize(tour->nombre);
         if (executeur)
             for (std::size_t k = 1; k < std::min(fils, tour->nombre); ++k) executeur([tour] { tour->travailler(); });
+        return tour;
+    };
+    std::uint32_t c = 0;
+    auto tour = lancer(0);
+    while (tour) {
         tour->travailler();
         {
             std::unique_lock l(tour->verrou);
             tour->fini.wait(l, [&] { return tour->faits == tour->nombre; });
         }
+        // The next round is compressed while this one is written: at most
+        // two rounds in flight.
+        auto suivant = lancer(tour->premier + tour->nombre);
         for (std::size_t i = 0; i < tour->nombre; ++i) {
             Bloc& b = tour->blocs[i];
-            if (!b.ok) return false;
-            std::uint64_t taille = std::min<std::uint64_t>(kBloc, n - (premier + i) * kBloc);
+            std::uint64_t taille = std::min<std::uint64_t>(kBloc, n - (tour->premier + i) * kBloc);
             c = static_cast<std::uint32_t>(crc32_combine(c, b.crc, static_cast<z_off_t>(taille)));
-            if (!ecrire(b.sortie.data(), b.sortie.size())) return false;
+            if (!b.ok || !ecrire(b.sortie.data(), b.sortie.size())) {
+                if (suivant) suivant->abandonner();
+                return false;
+            }
             std::vector<std::uint8_t>().swap(b.sortie);
         }
+        tour = std::move(suivant);
     }
     crc = c;
     return true;

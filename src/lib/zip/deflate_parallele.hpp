@@ -21,9 +21,10 @@ struct DeflateParallele {
 
     // Compresses `octets`; `ecrire` receives the stream's pieces in order
     // (false stops the work). The caller's thread takes blocks too, so the
-    // work ends even when no task of `executeur` gets to run. Blocks in
-    // flight are bounded (a few per thread). Answers the CRC-32 of the
-    // input, or nothing when `ecrire` refused a piece or zlib failed.
+    // work ends even when no task of `executeur` gets to run. Blocks go in
+    // rounds of a few per thread, the next round compressed while one is
+    // written. Sets `crc` to the CRC-32 of the input; false when `ecrire`
+    // refused a piece or zlib failed. No task reads `octets` after it returns.
     static bool compresser(const std::uint8_t* octets, std::uint64_t n, const Executeur& executeur,
                            const std::function<bool(const std::uint8_t*, std::size_t)>& ecrire,
                            std::uint32_t& crc);
