@@ -154,13 +154,17 @@ def rss_kio(pid):
     return 0
 
 
-def demarrage(programme, prefixe, essais=3):
-    """Best of a few tries (a display taken by another program fails a start)."""
+def demarrage(programme, prefixe, fois=3, essais=6):
+    """The fastest of three starts (a display taken by another program fails
+    a start, which is tried again)."""
+    reussis = []
     for _ in range(essais):
         r = demarrage_une_fois(programme, prefixe)
         if r[0] == r[0]:
-            return r
-    return r
+            reussis.append(r)
+        if len(reussis) == fois:
+            break
+    return min(reussis) if reussis else (float("nan"), 0, 0)
 
 
 def demarrage_une_fois(programme, prefixe):
