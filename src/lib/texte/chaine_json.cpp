@@ -34,12 +34,13 @@ struct Table {
 
 constexpr Table kTable;
 
-// Whether any of eight bytes needs an escape: below 0x20, '"' or '\\'.
-bool mot_a_echapper(std::uint64_t m) {
+// The bytes of eight that need an escape (below 0x20, '"' or '\\'), as the
+// high bit of each; the lowest one set is exact (borrows only run upwards).
+std::uint64_t a_echapper(std::uint64_t m) {
     constexpr std::uint64_t k01 = 0x0101010101010101ull, k80 = 0x8080808080808080ull;
     auto zero = [](std::uint64_t x) { return (x - k01) & ~x & k80; };
     std::uint64_t bas = (m - k01 * 0x20) & ~m & k80;
-    return (bas | zero(m ^ (k01 * '"')) | zero(m ^ (k01 * '\\'))) != 0;
+    return bas | zero(m ^ (k01 * '"')) | zero(m ^ (k01 * '\\'));
 }
 
 }  // namespace
@@ -47,47 +48,44 @@ bool mot_a_echapper(std::uint64_t m) {
 void ajouter_chaine_json(std::string& sortie, std::string_view texte) {
     const auto* o = reinterpret_cast<const unsigned char*>(texte.data());
     const std::size_t n = texte.size();
-    auto plain = [&](std::size_t i) {
-        std::uint64_t m;
-        std::memcpy(&m, o + i, 8);
-        return !mot_a_echapper(m);
-    };
-    // Words of eight plain bytes go whole; the others byte by byte.
-    std::size_t taille = 0, i = 0;
-    for (; i + 8 <= n; i += 8) {
-        if (plain(i)) taille += 8;
-        else
-            for (std::size_t k = i; k < i + 8; ++k) taille += kTable.longueur[o[k]];
-    }
-    for (; i < n; ++i) taille += kTable.longueur[o[i]];
-
     const std::size_t depart = sortie.size();
-    // Eight bytes of room past the end: every form is stored whole.
-    sortie.resize(depart + taille + 2 + 8);
-    char* p = sortie.data() + depart;
-    *p++ = '"';
-    if (taille == n) {
-        std::memcpy(p, o, n);
-        p += n;
-    } else {
-        for (i = 0; i + 8 <= n; i += 8) {
-            if (plain(i)) {
-                std::memcpy(p, o + i, 8);
-                p += 8;
-                continue;
+    // Room for the text, a few escapes and eight spare bytes; grown when
+    // escapes need more.
+    sortie.resize(depart + n + n / 8 + 32);
+    std::size_t p = depart;
+    sortie[p++] = '"';
+    auto place = [&](std::size_t besoin) {
+        if (p + besoin + 8 > sortie.size()) sortie.resize(std::max(sortie.size() * 2, p + besoin + 8));
+    };
+    std::size_t i = 0;
+    while (i < n) {
+        // The plain run up to the next byte to escape, eight bytes at a time.
+        std::size_t debut = i;
+        while (i + 8 <= n) {
+            std::uint64_t m;
+            std::memcpy(&m, o + i, 8);
+            std::uint64_t masque = a_echapper(m);
+            if (masque != 0) {
+                i += static_cast<std::size_t>(__builtin_ctzll(masque)) / 8;
+                goto fin_de_suite;
             }
-            for (std::size_t k = i; k < i + 8; ++k) {
-                std::memcpy(p, kTable.forme[o[k]].data(), 8);
-                p += kTable.longueur[o[k]];
-            }
+            i += 8;
         }
-        for (; i < n; ++i) {
-            std::memcpy(p, kTable.forme[o[i]].data(), 8);
+        while (i < n && kTable.longueur[o[i]] == 1) ++i;
+    fin_de_suite:
+        place(i - debut);
+        std::memcpy(sortie.data() + p, o + debut, i - debut);
+        p += i - debut;
+        if (i < n) {
+            place(8);
+            std::memcpy(sortie.data() + p, kTable.forme[o[i]].data(), 8);
             p += kTable.longueur[o[i]];
+            ++i;
         }
     }
-    *p++ = '"';
-    sortie.resize(static_cast<std::size_t>(p - sortie.data()));
+    place(1);
+    sortie[p++] = '"';
+    sortie.resize(p);
 }
 
 }  // namespace velquin
