@@ -70,7 +70,7 @@ void ecrire_script(const std::filesystem::path& p, const std::string& corps) {
 
 double un_run(Compteur& app, Etat& etat) {
     auto debut = Horloge::now();
-    auto run = lancer(app, etat, "Banc", "m", std::nullopt);
+    auto run = lancer_creation(app, etat, "Banc", "m", std::nullopt);
     if (!run) {
         std::fprintf(stderr, "lancer: %s\n", run.texte_erreur().c_str());
         std::exit(1);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "lib/pont/application.hpp"
+#include "lib/pont/coffre.hpp"
 
 namespace velquin::bench {
 
@@ -14,6 +15,10 @@ public:
     void emettre_json(std::string_view, std::string) override {}
     std::filesystem::path dossier_donnees() const override { return {}; }
     std::filesystem::path dossier_ressources() const override { return {}; }
+    Coffre& coffre() override { return coffre_; }
+
+private:
+    CoffreMemoire coffre_;
 };
 
 }  // namespace velquin::bench

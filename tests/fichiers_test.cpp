@@ -106,7 +106,7 @@ TEST(Base64, AllerRetourAvecCoreutils) {
         std::string octets(taille, '\0');
         for (auto& c : octets) c = static_cast<char>(alea());
         test::ecrire_tout(d / "donnees", octets);
-        auto [code, sortie] = test::executer("base64 -w0 '" + (d / "donnees").string() + "'");
+        auto [code, sortie] = test::shell("base64 -w0 '" + (d / "donnees").string() + "'");
         ASSERT_EQ(code, 0);
         EXPECT_EQ(base64_encoder(octets), sortie);
         auto retour = base64_decoder(sortie);

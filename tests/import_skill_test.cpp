@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <map>
 
-#include "espace_marque.hpp"
+#include "espace.hpp"
 #include "lib/marques/import_skill.hpp"
 #include "support.hpp"
 #include "zip_test.hpp"
@@ -190,12 +190,12 @@ TEST(SkillImporter, OutilsIndependants) {
     Import e;
     // Our test archives are sound for unzip...
     auto notre = e.archive("notre.zip", {{"s/SKILL.md", "x", 0}, {"s/d.txt", std::string(5000, 'd'), 8}});
-    EXPECT_EQ(test::executer("unzip -tq '" + notre.string() + "' >/dev/null 2>&1").first, 0);
+    EXPECT_EQ(test::shell("unzip -tq '" + notre.string() + "' >/dev/null 2>&1").first, 0);
     // ...and archives written by zip import the same tree.
     fs::create_directories(e.home / "src/mon-style/images");
     test::ecrire_tout(e.home / "src/mon-style/SKILL.md", "description: \"Depuis zip\"\n");
     test::ecrire_tout(e.home / "src/mon-style/images/photo.txt", std::string(70000, 'e'));
-    auto [code, sortie] = test::executer("cd '" + (e.home / "src").string() + "' && zip -qr ../outil.zip mon-style");
+    auto [code, sortie] = test::shell("cd '" + (e.home / "src").string() + "' && zip -qr ../outil.zip mon-style");
     ASSERT_EQ(code, 0) << sortie;
     auto r = e.importer(e.home / "outil.zip");
     ASSERT_TRUE(r.succes) << r.corps;

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "espace_marque.hpp"
+#include "espace.hpp"
 #include "support.hpp"
 
 namespace velquin {

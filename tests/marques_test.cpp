@@ -6,7 +6,7 @@
 
 #include "lib/marques/marque.hpp"
 #include "lib/marques/skills.hpp"
-#include "espace_marque.hpp"
+#include "espace.hpp"
 #include "support.hpp"
 
 namespace velquin {

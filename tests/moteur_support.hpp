@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support.hpp"
+#include "espace.hpp"
 
 namespace velquin::test {
 
@@ -22,14 +22,8 @@ std::vector<int> enfants_zombies();
 // HOME is a fresh folder with a bridge over it; the test's stand-in engine
 // goes in ~/.local/bin.
 // At the end every engine thread must have ended and no zombie be left.
-class MoteurTest : public ::testing::Test {
+class MoteurTest : public EspaceTest {
 protected:
-    DossierTemporaire home;
-    Variable variable_home{"HOME", home.chemin().string()};
-    // Declared after HOME is set: the bridge is built inside the test's home.
-    Pont pont;
-
-    std::filesystem::path bin() const { return home / ".local/bin"; }
     // Installs ~/.local/bin/claude with this bash body.
     void moteur(const std::string& corps);
     // Events of that name, payloads as compact JSON.

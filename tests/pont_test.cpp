@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "app/table_commandes.hpp"
@@ -16,16 +18,16 @@ namespace {
 using test::Pont;
 
 // Runs one operation as the bridge would, with the given payload.
-Reponse executer(const Operation& op, std::string_view commande, Charge charge) {
+Reponse appliquer(const Operation& op, std::string_view commande, Charge charge) {
     test::ApplicationTest app;
     Etat etat;
     Requete requete{std::move(charge), {}};
     Contexte ctx{app, etat, requete};
-    return op(ctx, commande);
+    return *op(ctx, commande);
 }
 
-Reponse executer_json(const Operation& op, std::string_view commande, const std::string& json) {
-    return executer(op, commande, Json::parse(json));
+Reponse appliquer_json(const Operation& op, std::string_view commande, const std::string& json) {
+    return appliquer(op, commande, Json::parse(json));
 }
 
 struct CasArgument {
@@ -38,7 +40,7 @@ template <std::size_t N>
 void verifier(const Operation& op, std::string_view commande, const CasArgument (&cas)[N]) {
     for (const auto& c : cas) {
         SCOPED_TRACE(c.payload);
-        auto r = executer_json(op, commande, c.payload);
+        auto r = appliquer_json(op, commande, c.payload);
         EXPECT_EQ(r.succes, c.succes);
         EXPECT_EQ(r.corps, c.attendu);
     }
@@ -48,7 +50,7 @@ TEST(Arguments, TypesEtTextesDuLecteur) {
     // mail_lire-like: two texts then a u32.
     auto op = operation([](std::string e, std::string d, std::uint32_t uid) {
         return Resultat<std::string>(e + "/" + d + "/" + std::to_string(uid));
-    }, texte("entreprise"), texte("dossier"), u32("uid"));
+    }, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"));
 
     const CasArgument cas[] = {
         {R"({"entreprise":"a","dossier":"b","uid":4294967295})", true, R"("a/b/4294967295")"},
@@ -122,8 +124,8 @@ TEST(Arguments, AutresTypes) {
             j.push_back(l);
             return Resultat<JsonOrdonne>(j);
         },
-        texte_optionnel("recherche"), u32_optionnel("depuisUid"), u64("depuis"), taille("index"), booleen("lu"),
-        liste_textes("chemins"));
+        arg::texte_optionnel("recherche"), arg::u32_optionnel("depuisUid"), arg::u64("depuis"), arg::taille("index"), arg::booleen("lu"),
+        arg::liste_textes("chemins"));
 
     const CasArgument cas[] = {
         {R"({"depuis":18446744073709551615,"index":0,"lu":false,"chemins":[]})", true,
@@ -155,8 +157,8 @@ TEST(Arguments, AutresTypes) {
 TEST(Arguments, CorpsBrutRefuseMemeOptionnel) {
     bool appele = false;
     auto op = operation([&](std::optional<std::string>) { appele = true; return Resultat<Rien>(Rien{}); },
-                        texte_optionnel("marque"));
-    auto r = executer(op, "dossier", Octets{1, 2, 3});
+                        arg::texte_optionnel("marque"));
+    auto r = appliquer(op, "dossier", Octets{1, 2, 3});
     EXPECT_FALSE(r.succes);
     EXPECT_EQ(r.corps,
               "invalid args `marque` for command `dossier`: command dossier expected a value for key marque but "
@@ -181,7 +183,7 @@ Resultat<Personne> lire_personne(const Json& v) {
 
 TEST(Arguments, Records) {
     auto op = operation([](Personne p) { return Resultat<std::string>(p.nom + (p.age ? "+" : "-")); },
-                        record<Personne, &lire_personne>("personne"));
+                        arg::record<Personne, &lire_personne>("personne"));
     const CasArgument cas[] = {
         {R"({"personne":{"nom":"a","age":3}})", true, R"("a+")"},
         {R"({"personne":{"nom":"a","age":null}})", true, R"("a-")"},
@@ -200,9 +202,9 @@ TEST(Reponses, RecordsDansLOrdreDesChampsEtNullPourLeVide) {
         j["milieu"] = 3;
         return Resultat<JsonOrdonne>(j);
     });
-    EXPECT_EQ(executer_json(op, "t", "{}").corps, R"({"zeta":"é","alpha":null,"milieu":3})");
+    EXPECT_EQ(appliquer_json(op, "t", "{}").corps, R"({"zeta":"é","alpha":null,"milieu":3})");
     auto invalide = operation([] { return Resultat<std::string>(std::string("a\xff" "b")); });
-    EXPECT_EQ(executer_json(invalide, "t", "{}").corps, "\"a\xEF\xBF\xBD" "b\"");
+    EXPECT_EQ(appliquer_json(invalide, "t", "{}").corps, "\"a\xEF\xBF\xBD" "b\"");
 }
 
 TEST(Entetes, EnteteRequise) {
@@ -235,20 +237,114 @@ TEST(Dispatch, SansArgumentsAccepteToutPayload) {
 }
 
 TEST(Dispatch, SyncSurLeFilAppelantAsyncSurLeRuntime) {
-    test::ApplicationTest app;
+    // Each row answers the thread its owner ran on.
+    auto fil = [] { return Resultat<std::size_t>(std::hash<std::thread::id>{}(std::this_thread::get_id())); };
+    TableCommandes table({{"sync", Mode::sync, operation(fil)}, {"async", Mode::async, operation(fil)}});
     auto etat = std::make_shared<Etat>();
     Runtime runtime(4, 2);
-    Services services{etat, &runtime, &table_commandes()};
+    Services services{etat, &runtime, &table};
+    const std::string ici = std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
 
-    std::thread::id fil_sync;
-    Appel sync{"maintenant", Requete{Json::object(), {}}, std::make_shared<test::ApplicationTest>(),
-               [&](Reponse) { fil_sync = std::this_thread::get_id(); }};
-    ASSERT_TRUE(gestionnaire_commandes(std::move(sync), services));
-    EXPECT_EQ(fil_sync, std::this_thread::get_id());
+    std::optional<Reponse> sync;
+    ASSERT_TRUE(gestionnaire_commandes(Appel{"sync", Requete{Json::object(), {}}, std::make_shared<test::ApplicationTest>(),
+                                             [&](Reponse r) { sync = std::move(r); }},
+                                       services));
+    ASSERT_TRUE(sync);
+    EXPECT_EQ(sync->corps, ici);
+
+    // The async row returns at once; its owner runs and answers on a task
+    // thread, while the caller is still blocked.
+    std::promise<void> liberer;
+    auto libere = liberer.get_future().share();
+    std::promise<std::pair<Reponse, std::thread::id>> async;
+    TableCommandes lente({{"async", Mode::async, operation([libere] {
+                              libere.wait();
+                              return Resultat<std::size_t>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+                          })}});
+    Services services_lents{etat, &runtime, &lente};
+    ASSERT_TRUE(gestionnaire_commandes(Appel{"async", Requete{Json::object(), {}},
+                                             std::make_shared<test::ApplicationTest>(),
+                                             [&](Reponse r) { async.set_value({std::move(r), std::this_thread::get_id()}); }},
+                                       services_lents));
+    auto futur = async.get_future();
+    EXPECT_EQ(futur.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    liberer.set_value();
+    ASSERT_EQ(futur.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    auto [reponse, fil_reponse] = futur.get();
+    EXPECT_TRUE(reponse.succes);
+    EXPECT_NE(reponse.corps, ici);
+    EXPECT_NE(fil_reponse, std::this_thread::get_id());
+    EXPECT_EQ(reponse.corps, std::to_string(std::hash<std::thread::id>{}(fil_reponse)));
 
     Appel inconnu{"nope", Requete{Json::object(), {}}, std::make_shared<test::ApplicationTest>(),
                   [](Reponse) { FAIL() << "unknown command answered by the handler"; }};
     EXPECT_FALSE(gestionnaire_commandes(std::move(inconnu), services));
+}
+
+// One route for commands and plugin operations: a row's permissions are
+// checked against the calling window's grants, and names outside the table
+// are answered by the same code.
+TEST(Dispatch, PermissionsDesLignesEtNomsInconnus) {
+    std::function<void()> plus_tard;
+    TableCommandes table({
+        {"maintenant", Mode::sync, operation([] { return Resultat<int>(1); })},
+        {"plugin:essai|lire", Mode::sync, operation([](std::string t) { return Resultat<std::string>(t); }, arg::texte("t")),
+         {"essai:default", "essai:lire"}},
+        {"plugin:essai|attendre", Mode::sync,
+         operation_differee<bool>([&](const Contexte&, const Rappel<bool>& rappel) {
+             plus_tard = [rappel] { rappel(true); };
+         }),
+         {"essai:default"}},
+    });
+    auto etat = std::make_shared<Etat>();
+    Runtime runtime(2, 2);
+    Services services{etat, &runtime, &table,
+                      [](std::string_view fenetre, std::span<const std::string_view> requises) {
+                          return fenetre == "main" && std::find(requises.begin(), requises.end(), "essai:lire") !=
+                                                          requises.end();
+                      }};
+    auto appeler = [&](std::string nom, std::string fenetre, const Services& s) {
+        std::optional<Reponse> r;
+        traiter_appel(Appel{std::move(nom), Requete{Json{{"t", "x"}}, {}}, std::make_shared<test::ApplicationTest>(),
+                            [&](Reponse rep) { r = std::move(rep); }, std::move(fenetre)},
+                      s);
+        return r;
+    };
+    struct Cas {
+        const char* nom;
+        const char* fenetre;
+        bool succes;
+        const char* corps;
+    };
+    const Cas cas[] = {
+        {"plugin:essai|lire", "main", true, R"("x")"},
+        {"plugin:essai|lire", "autre", false, "plugin:essai|lire not allowed on window autre"},
+        {"plugin:essai|attendre", "main", false, "plugin:essai|attendre not allowed on window main"},
+        {"plugin:essai|inconnue", "main", false, "plugin:essai|inconnue not allowed on window main"},
+        {"inconnue", "main", false, "Command inconnue not found"},
+        {"maintenant", "autre", true, "1"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        auto r = appeler(c.nom, c.fenetre, services);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->succes, c.succes);
+        EXPECT_EQ(r->corps, c.corps);
+    }
+    // Without grants, no row that needs one runs.
+    Services sans_grants{etat, &runtime, &table};
+    EXPECT_EQ(appeler("plugin:essai|lire", "main", sans_grants)->corps, "plugin:essai|lire not allowed on window main");
+    // A deferred row answers once its owner has a result.
+    Services tout_permis{etat, &runtime, &table, [](auto, auto) { return true; }};
+    std::optional<Reponse> differee;
+    traiter_appel(Appel{"plugin:essai|attendre", Requete{Json::object(), {}}, std::make_shared<test::ApplicationTest>(),
+                        [&](Reponse rep) { differee = std::move(rep); }, "main"},
+                  tout_permis);
+    EXPECT_FALSE(differee);
+    ASSERT_TRUE(plus_tard);
+    plus_tard();
+    ASSERT_TRUE(differee);
+    EXPECT_EQ(differee->corps, "true");
 }
 
 TEST(Runtime, TachesEnParalleleEtPoolBloquantSepare) {
@@ -271,7 +367,7 @@ TEST(Runtime, TachesEnParalleleEtPoolBloquantSepare) {
         }).detach();
     }
     std::promise<void> rapide;
-    runtime.lancer([&] { rapide.set_value(); });
+    runtime.soumettre([&] { rapide.set_value(); });
     EXPECT_EQ(rapide.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(resultats[i].get(), i);
     EXPECT_GT(max_vu.load(), 1);

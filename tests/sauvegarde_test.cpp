@@ -14,7 +14,7 @@
 #include "lib/zip/ecrivain_zip.hpp"
 #include "sauvegarde/noms.hpp"
 #include "sauvegarde/sessions.hpp"
-#include "espace_sauvegardes.hpp"
+#include "espace.hpp"
 #include "support.hpp"
 
 namespace velquin {
@@ -50,12 +50,12 @@ std::string quote(const fs::path& p) { return "'" + p.string() + "'"; }
 // What Python's zipfile reads of every entry.
 Json lire_archive(const fs::path& zip) {
     auto [statut, sortie] =
-        test::executer("python3 " VELQUIN_DOSSIER_TESTS "/outils/lire_zip.py " + quote(zip) + " 2>&1");
+        test::shell("python3 " VELQUIN_DOSSIER_TESTS "/outils/lire_zip.py " + quote(zip) + " 2>&1");
     EXPECT_EQ(statut, 0) << sortie;
     return statut == 0 ? Json::parse(sortie) : Json::object();
 }
 
-class Sauvegardes : public test::EspaceSauvegardes {
+class Sauvegardes : public test::EspaceTest {
 protected:
     std::string ouvrir(const std::string& slug, const std::string& nom, const Json& chemin = nullptr) {
         auto r = pont.appeler("sauvegarde_ouvrir", {{"slug", slug}, {"nom", nom}, {"chemin", chemin}});
@@ -109,16 +109,16 @@ TEST_F(Sauvegardes, ArchiveLueParLesLecteursIndependants) {
     auto apres = std::time(nullptr);
     auto r = fermer(id);
     ASSERT_TRUE(r.succes) << r.corps;
-    auto zip = dossier("acme") / "Sauvegarde.zip";
+    auto zip = sauvegardes("acme") / "Sauvegarde.zip";
     EXPECT_EQ(r.corps, JsonOrdonne({{"chemin", zip.string()}, {"nom", "Sauvegarde.zip"}, {"taille", fs::file_size(zip)}})
                            .dump());
     EXPECT_FALSE(fs::exists(zip.string() + ".partiel"));
 
-    auto [statut_unzip, sortie_unzip] = test::executer("unzip -t " + quote(zip) + " 2>&1");
+    auto [statut_unzip, sortie_unzip] = test::shell("unzip -t " + quote(zip) + " 2>&1");
     EXPECT_EQ(statut_unzip, 0) << sortie_unzip;
     EXPECT_NE(sortie_unzip.find("No errors detected"), std::string::npos) << sortie_unzip;
 
-    auto [statut_info, info] = test::executer("zipinfo -v " + quote(zip) + " 2>&1");
+    auto [statut_info, info] = test::shell("zipinfo -v " + quote(zip) + " 2>&1");
     EXPECT_EQ(statut_info, 0) << info;
     auto compter = [&](const std::string& motif) {
         std::size_t n = 0;
@@ -185,11 +185,11 @@ TEST_F(Sauvegardes, GrandesEntreesCompresseesParBlocs) {
         ASSERT_TRUE(r.succes) << r.corps;
     }
     ASSERT_TRUE(fermer(id).succes);
-    auto zip = dossier("acme") / "Gros.zip";
+    auto zip = sauvegardes("acme") / "Gros.zip";
 
-    auto [statut_unzip, sortie_unzip] = test::executer("unzip -t " + quote(zip) + " 2>&1");
+    auto [statut_unzip, sortie_unzip] = test::shell("unzip -t " + quote(zip) + " 2>&1");
     EXPECT_EQ(statut_unzip, 0) << sortie_unzip;
-    auto [statut_info, info] = test::executer("zipinfo -v " + quote(zip) + " 2>&1");
+    auto [statut_info, info] = test::shell("zipinfo -v " + quote(zip) + " 2>&1");
     EXPECT_EQ(statut_info, 0) << info;
     auto lu = lire_archive(zip);
     ASSERT_EQ(lu["entrees"].size(), cas.size());
@@ -295,11 +295,11 @@ TEST_F(Sauvegardes, NomsParSessionEtEnTete) {
     EXPECT_EQ(texte(a, "suite.txt", "5").corps, chaine("suite.txt"));
     ASSERT_TRUE(fermer(a).succes);
     ASSERT_TRUE(fermer(b).succes);
-    auto lu = lire_archive(dossier("acme") / "a.zip");
+    auto lu = lire_archive(sauvegardes("acme") / "a.zip");
     std::vector<std::string> noms;
     for (const auto& e : lu["entrees"]) noms.push_back(e["nom"]);
     EXPECT_EQ(noms, (std::vector<std::string>{"donnees.json", "donnees (2).json", "sortie.txt", "suite.txt"}));
-    EXPECT_EQ(lire_archive(dossier("acme") / "b.zip")["entrees"].size(), 1u);
+    EXPECT_EQ(lire_archive(sauvegardes("acme") / "b.zip")["entrees"].size(), 1u);
 }
 
 TEST_F(Sauvegardes, CheminFinal) {
@@ -311,8 +311,8 @@ TEST_F(Sauvegardes, CheminFinal) {
         fs::path attendu;
     };
     const std::vector<Cas> cas = {
-        {"acme", "Sauvegarde du 12/03 été.zip", nullptr, "", dossier("acme") / "Sauvegarde du 1203 t.zip"},
-        {"a c/m.é", "x.ZIP", "   ", "", dossier("acm") / "x.ZIP"},
+        {"acme", "Sauvegarde du 12/03 été.zip", nullptr, "", sauvegardes("acme") / "Sauvegarde du 1203 t.zip"},
+        {"a c/m.é", "x.ZIP", "   ", "", sauvegardes("acm") / "x.ZIP"},
         {"acme", ".zip", nullptr, "Nom de sauvegarde invalide", {}},
         {"acme", "copie.tar", nullptr, "Nom de sauvegarde invalide", {}},
         {"acme", "éé", nullptr, "Nom de sauvegarde invalide", {}},
@@ -437,20 +437,20 @@ TEST_F(Sauvegardes, CorpsBrutEtEntetes) {
     };
     for (const auto& c : cas) EXPECT_EQ(pont.appeler("sauvegarde_ajouter", c.charge, c.entetes).corps, c.attendu);
     ASSERT_TRUE(fermer(id).succes);
-    auto lu = lire_archive(dossier("acme") / "x.zip");
+    auto lu = lire_archive(sauvegardes("acme") / "x.zip");
     ASSERT_EQ(lu["entrees"].size(), 1u);
     EXPECT_EQ(lu["entrees"][0]["methode"], 8);  // an unreadable "compresser" compresses
 }
 
 TEST_F(Sauvegardes, DossierDeSauvegardes) {
     auto r = pont.appeler("sauvegarde_dossier", {{"slug", "Acmé Corp_2"}});
-    EXPECT_EQ(r.corps, chaine(dossier("AcmCorp_2").string()));
-    EXPECT_TRUE(fs::is_directory(dossier("AcmCorp_2")));
+    EXPECT_EQ(r.corps, chaine(sauvegardes("AcmCorp_2").string()));
+    EXPECT_TRUE(fs::is_directory(sauvegardes("AcmCorp_2")));
     EXPECT_EQ(pont.appeler("sauvegarde_dossier", {{"slug", "Acmé Corp_2"}}).corps, r.corps);
     EXPECT_EQ(pont.appeler("sauvegarde_dossier", {{"slug", "../.."}}).corps, "Entreprise invalide");
-    // A file where the folder should be.
-    test::ecrire_tout(dossier("AcmCorp_2").parent_path() / "bloque", "");
-    EXPECT_EQ(pont.appeler("sauvegarde_dossier", {{"slug", "bloque"}}).corps, "Not a directory (os error 20)");
+    // A file where the folder should be: mkdir's own error, as for every folder the program creates.
+    test::ecrire_tout(sauvegardes("AcmCorp_2").parent_path() / "bloque", "");
+    EXPECT_EQ(pont.appeler("sauvegarde_dossier", {{"slug", "bloque"}}).corps, "File exists (os error 17)");
 }
 
 TEST_F(Sauvegardes, SessionsEcritesEnParallele) {
@@ -477,8 +477,8 @@ TEST_F(Sauvegardes, SessionsEcritesEnParallele) {
     for (int s = 0; s < kSessions; ++s) {
         auto r = fermer(ids[s]);
         ASSERT_TRUE(r.succes) << r.corps;
-        auto zip = dossier("acme") / ("p" + std::to_string(s) + ".zip");
-        auto [statut, sortie] = test::executer("unzip -tq " + quote(zip) + " 2>&1");
+        auto zip = sauvegardes("acme") / ("p" + std::to_string(s) + ".zip");
+        auto [statut, sortie] = test::shell("unzip -tq " + quote(zip) + " 2>&1");
         EXPECT_EQ(statut, 0) << sortie;
         auto lu = lire_archive(zip);
         ASSERT_EQ(lu["entrees"].size(), static_cast<std::size_t>(kFils * kEntrees));

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "espace_sauvegardes.hpp"
+#include "espace.hpp"
 #include "support.hpp"
 
 namespace velquin {
@@ -12,9 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SauvegardesLocales : public test::EspaceSauvegardes {
+class SauvegardesLocales : public test::EspaceTest {
 protected:
-    fs::path acme = dossier("acme");
+    fs::path acme = sauvegardes("acme");
 
     void SetUp() override { fs::create_directories(acme); }
 

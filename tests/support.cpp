@@ -44,8 +44,11 @@ Variable::~Variable() {
     else ::unsetenv(nom_.c_str());
 }
 
-ApplicationTest::ApplicationTest(std::filesystem::path donnees, std::filesystem::path ressources)
-    : donnees_(std::move(donnees)), ressources_(std::move(ressources)) {}
+ApplicationTest::ApplicationTest(std::filesystem::path donnees, std::filesystem::path ressources,
+                                 std::shared_ptr<Coffre> coffre)
+    : donnees_(std::move(donnees)),
+      ressources_(std::move(ressources)),
+      coffre_(coffre ? std::move(coffre) : std::make_shared<CoffreMemoire>()) {}
 
 void ApplicationTest::emettre(std::string_view evenement, const JsonOrdonne& charge) {
     {
@@ -113,7 +116,7 @@ void ecrire_tout(const std::filesystem::path& p, const std::string& contenu) {
     f << contenu;
 }
 
-std::pair<int, std::string> executer(const std::string& ligne) {
+std::pair<int, std::string> shell(const std::string& ligne) {
     FILE* p = ::popen(ligne.c_str(), "r");
     if (p == nullptr) return {-1, ""};
     std::string sortie;

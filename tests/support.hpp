@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "app/table_commandes.hpp"
 #include "lib/pont/etat.hpp"
 #include "lib/pont/application.hpp"
+#include "lib/pont/coffre.hpp"
 #include "lib/pont/gestionnaire.hpp"
 #include "lib/pont/runtime.hpp"
 
@@ -51,14 +53,17 @@ struct EvenementRecu {
     std::string charge;  // compact JSON
 };
 
-// An application without a window: records every emitted event.
+// An application without a window: records every emitted event. Its secure
+// storage is kept in memory unless a test hands it another.
 class ApplicationTest : public Application {
 public:
-    explicit ApplicationTest(std::filesystem::path donnees = {}, std::filesystem::path ressources = {});
+    explicit ApplicationTest(std::filesystem::path donnees = {}, std::filesystem::path ressources = {},
+                             std::shared_ptr<Coffre> coffre = nullptr);
     void emettre(std::string_view evenement, const JsonOrdonne& charge) override;
     void emettre_json(std::string_view evenement, std::string charge_json) override;
     std::filesystem::path dossier_donnees() const override { return donnees_; }
     std::filesystem::path dossier_ressources() const override { return ressources_; }
+    Coffre& coffre() override { return *coffre_; }
 
     std::vector<EvenementRecu> evenements() const;
     // Waits until an event of that name has arrived (or the delay ends).
@@ -66,6 +71,7 @@ public:
 
 private:
     std::filesystem::path donnees_, ressources_;
+    std::shared_ptr<Coffre> coffre_;
     mutable std::mutex verrou_;
     mutable std::condition_variable cv_;
     std::vector<EvenementRecu> evenements_;
@@ -101,6 +107,6 @@ std::string lire_tout(const std::filesystem::path& p);
 void ecrire_tout(const std::filesystem::path& p, const std::string& contenu);
 
 // Runs a shell command line; returns its exit status and standard output.
-std::pair<int, std::string> executer(const std::string& ligne);
+std::pair<int, std::string> shell(const std::string& ligne);
 
 }  // namespace velquin::test

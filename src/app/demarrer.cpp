@@ -14,6 +14,7 @@
 #include "lib/pont/etat.hpp"
 #include "plateforme/base/configuration.hpp"
 #include "plateforme/bureau/constructeur.hpp"
+#include "plateforme/bureau/greffons/greffons.hpp"
 #include "lib/pont/gestionnaire.hpp"
 #include "lib/pont/runtime.hpp"
 #include "lib/systeme/erreur_systeme.hpp"
@@ -71,31 +72,27 @@ void demarrer(int argc, char** argv) {
     for (std::size_t i = 1; i < arguments.size(); ++i)
         if (arguments[i] == "--automation") automatisation = true;
 
-    // 1-2. The builder and its plugins, in order.
+    // The builder and every plugin, in the order their hooks run.
     bureau::Constructeur constructeur;
-    constructeur.greffon(bureau::greffon_processus())
-        .greffon(bureau::greffon_mise_a_jour())
-        .greffon(bureau::greffon_notification())
-        .greffon(bureau::greffon_dialogue())
-        .greffon(bureau::greffon_ouvreur());
+    for (auto& g : bureau::greffons()) constructeur.greffon(std::move(g));
 
-    // 3. The shared state, once.
+    // The shared state, once.
     constructeur.gerer(std::make_shared<Etat>());
 
-    // 4. The one command handler; async commands run on the runtime, which
-    // lives as long as the process.
+    // The command table; async commands run on the runtime, which lives
+    // as long as the process.
     static Runtime* runtime = new Runtime();
-    constructeur.runtime(runtime).table(&table_commandes()).gestionnaire(&gestionnaire_commandes);
+    constructeur.runtime(runtime).table(&table_commandes());
 
-    // 5. The configuration, on its own thread.
+    // The configuration, built on its own thread.
     plateforme::Configuration configuration = configuration_sur_fil();
 
-    // 6. The application with its window.
+    // The application with its window.
     auto application = constructeur.construire(std::move(configuration), std::move(arguments), automatisation);
     if (!application) echouer("Velquin n'a pas pu démarrer: " + application.texte_erreur());
 
-    // 7. The event loop; nothing of ours runs after it.
-    terminer((*application)->executer());
+    // The event loop; nothing of ours runs after it.
+    terminer((*application)->boucle_evenements());
 }
 
 }  // namespace velquin

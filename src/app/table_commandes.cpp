@@ -14,6 +14,11 @@
 #include "lib/moteur/lancements.hpp"
 #include "lib/moteur/outils.hpp"
 #include "lib/pont/gestionnaire.hpp"
+#include "mail/commandes/comptes.hpp"
+#include "mail/commandes/lecture.hpp"
+#include "mail/commandes/liste.hpp"
+#include "mail/commandes/marquage.hpp"
+#include "mail/commandes/tri.hpp"
 #include "sauvegarde/liste.hpp"
 #include "sauvegarde/sessions.hpp"
 
@@ -23,14 +28,14 @@ namespace {
 
 using M = Mode;
 
-const std::vector<Commande>& construire() {
-    static const std::vector<Commande> table = {
+std::vector<Commande> construire() {
+    return {
         // ---- Shell: files, time, log ----
         {"maintenant", M::sync, operation([] { return Resultat<std::uint64_t>(maintenant()); })},
         {"journal_erreur", M::sync,
-         operation([](const std::string& t) { return Resultat<Rien>(journal_erreur(t)); }, texte("texte"))},
-        {"lire_fichier", M::sync, operation(&lire_fichier, texte("chemin"))},
-        {"ecrire_fichier", M::sync, operation(&ecrire_fichier, texte("chemin"), texte("base64"))},
+         operation([](const std::string& t) { return Resultat<Rien>(journal_erreur(t)); }, arg::texte("texte"))},
+        {"lire_fichier", M::sync, operation(&lire_fichier, arg::texte("chemin"))},
+        {"ecrire_fichier", M::sync, operation(&ecrire_fichier, arg::texte("chemin"), arg::texte("base64"))},
 
         // ---- Brand workspace: brands, post styles, intake, deliveries ----
         {"marques", M::sync,
@@ -40,50 +45,72 @@ const std::vector<Commande>& construire() {
              [](const Contexte& ctx, const std::string& marque, const std::string& nom, const std::string& description) {
                  return preparer_marque(ctx.application.dossier_ressources(), marque, nom, description);
              },
-             texte("marque"), texte("nom"), texte("description"))},
-        {"dossier", M::sync, operation(&dossier, texte_optionnel("marque"))},
-        {"skills", M::sync, operation(&skills, texte("marque"))},
-        {"skill_lire", M::sync, operation(&skill_lire, texte("marque"), texte("nom"))},
-        {"skill_ecrire", M::sync, operation(&skill_ecrire, texte("marque"), texte("nom"), texte("contenu"))},
-        {"skill_importer", M::sync, operation(&skill_importer, texte("marque"), texte("chemin"))},
-        {"ajouter_images", M::sync, operation(&ajouter_images, texte("marque"), liste_textes("chemins"))},
+             arg::texte("marque"), arg::texte("nom"), arg::texte("description"))},
+        {"dossier", M::sync, operation(&dossier, arg::texte_optionnel("marque"))},
+        {"skills", M::sync, operation(&skills, arg::texte("marque"))},
+        {"skill_lire", M::sync, operation(&skill_lire, arg::texte("marque"), arg::texte("nom"))},
+        {"skill_ecrire", M::sync, operation(&skill_ecrire, arg::texte("marque"), arg::texte("nom"), arg::texte("contenu"))},
+        {"skill_importer", M::sync, operation(&skill_importer, arg::texte("marque"), arg::texte("chemin"))},
+        {"ajouter_images", M::sync, operation(&ajouter_images, arg::texte("marque"), arg::liste_textes("chemins"))},
         {"ecrire_upload", M::sync, operation_brute(&ecrire_upload)},
-        {"livraisons", M::sync, operation(&livraisons, texte("marque"))},
-        {"images_recentes", M::sync, operation(&images_recentes, texte("marque"), u64("depuis"))},
+        {"livraisons", M::sync, operation(&livraisons, arg::texte("marque"))},
+        {"images_recentes", M::sync, operation(&images_recentes, arg::texte("marque"), arg::u64("depuis"))},
 
         // ---- Creation engine: runs, login, status, install, image tools ----
         {"lancer", M::sync,
          operation([](const Contexte& c, std::string marque, std::string message, std::optional<std::string> session) {
-             return lancer(c.application, c.etat, marque, message, session);
-         }, texte("marque"), texte("message"), texte_optionnel("session"))},
+             return lancer_creation(c.application, c.etat, marque, message, session);
+         }, arg::texte("marque"), arg::texte("message"), arg::texte_optionnel("session"))},
         {"arreter", M::sync,
          operation([](const Contexte& c, std::string run) { return Resultat<Rien>(arreter(c.etat, run)); },
-                   texte("run"))},
+                   arg::texte("run"))},
         {"claude_connexion", M::sync,
          operation([](const Contexte& c) { return claude_connexion(c.application, c.etat); })},
         {"claude_code", M::sync,
-         operation([](const Contexte& c, std::string code) { return claude_code(c.etat, code); }, texte("code"))},
+         operation([](const Contexte& c, std::string code) { return claude_code(c.etat, code); }, arg::texte("code"))},
         {"claude_statut", M::async, operation([] { return Resultat<StatutClaude>(claude_statut()); })},
         {"claude_deconnexion", M::async, operation(&claude_deconnexion)},
         {"claude_installer", M::async, operation(&claude_installer)},
         {"installer_outils", M::async, operation(&installer_outils)},
         {"verifier_outils", M::async, operation([] { return Resultat<VerificationOutils>(verifier_outils()); })},
 
-        // ---- Mail ----
+        // ---- Mail: mailboxes ----
+        {"mail_brancher", M::async,
+         operation(&mail::mail_brancher, arg::texte("entreprise"), arg::record<mail::Reglage, &mail::lire_reglage>("reglage"))},
+        {"mail_compte", M::sync, operation(&mail::mail_compte, arg::texte("entreprise"))},
+        {"mail_comptes", M::sync, operation(&mail::mail_comptes, arg::texte("entreprise"))},
+        {"mail_debrancher", M::sync, operation(&mail::mail_debrancher, arg::texte("entreprise"))},
+
+        // ---- Mail: folders, lists, reading ----
+        {"mail_dossiers", M::async, operation(&mail::mail_dossiers, arg::texte("entreprise"))},
+        {"mail_liste", M::async,
+         operation(&mail::mail_liste, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("page"),
+                   arg::texte_optionnel("recherche"))},
+        {"mail_lire", M::async, operation(&mail::mail_lire, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"))},
+        {"mail_piece", M::async,
+         operation(&mail::mail_piece, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"), arg::taille("index"))},
+
+        // ---- Mail: seen flag, trash, sorting batches ----
+        {"mail_marquer", M::async,
+         operation(&mail::mail_marquer, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"), arg::booleen("lu"))},
+        {"mail_corbeille", M::async,
+         operation(&mail::mail_corbeille, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"), arg::texte("corbeille"))},
+        {"mail_tri_lot", M::async,
+         operation(&mail::mail_tri_lot, arg::texte("entreprise"), arg::texte("dossier"), arg::u32_optionnel("depuisUid"),
+                   arg::texte_optionnel("depuisDate"), arg::u32("max"))},
 
         // ---- Local backups ----
-        {"sauvegarde_dossier", M::sync, operation(&sauvegarde_dossier, texte("slug"))},
+        {"sauvegarde_dossier", M::sync, operation(&sauvegarde_dossier, arg::texte("slug"))},
         {"sauvegarde_ouvrir", M::async,
-         operation(&sauvegarde_ouvrir, texte("slug"), texte("nom"), texte_optionnel("chemin"))},
-        {"sauvegarde_texte", M::async, operation(&sauvegarde_texte, texte("id"), texte("nom"), texte("contenu"))},
+         operation(&sauvegarde_ouvrir, arg::texte("slug"), arg::texte("nom"), arg::texte_optionnel("chemin"))},
+        {"sauvegarde_texte", M::async, operation(&sauvegarde_texte, arg::texte("id"), arg::texte("nom"), arg::texte("contenu"))},
         {"sauvegarde_ajouter", M::async, operation_brute(&sauvegarde_ajouter)},
-        {"sauvegarde_fermer", M::async, operation(&sauvegarde_fermer, texte("id"))},
-        {"sauvegarde_annuler", M::async, operation(&sauvegarde_annuler, texte("id"))},
+        {"sauvegarde_fermer", M::async, operation(&sauvegarde_fermer, arg::texte("id"))},
+        {"sauvegarde_annuler", M::async, operation(&sauvegarde_annuler, arg::texte("id"))},
         {"sauvegardes_locales", M::sync, operation_sauvegardes_locales()},
         {"sauvegarde_ranger", M::sync,
-         operation(&sauvegarde_ranger, texte("slug"), texte("prefixe"), taille("garder"))},
+         operation(&sauvegarde_ranger, arg::texte("slug"), arg::texte("prefixe"), arg::taille("garder"))},
     };
-    return table;
 }
 
 }  // namespace

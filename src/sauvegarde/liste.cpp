@@ -72,7 +72,7 @@ std::string json_sauvegardes(const std::vector<SauvegardeLocale>& liste) {
 
 Operation operation_sauvegardes_locales() {
     return [](const Contexte& ctx, std::string_view commande) -> Reponse {
-        auto slug = arg::tirer(texte("slug"), commande, ctx.requete);
+        auto slug = arg::tirer(arg::texte("slug"), commande, ctx.requete);
         if (!slug) return Reponse::echec(slug.texte_erreur());
         auto liste = lister_sauvegardes(*slug);
         if (!liste) return Reponse::echec(liste.texte_erreur());

@@ -73,7 +73,7 @@ Resultat<std::string> ajouter_entree(const std::string& id, const std::string& n
 Executeur executeur(const Contexte& ctx) {
     if (ctx.runtime == nullptr) return {};
     Runtime* runtime = ctx.runtime;
-    return [runtime](std::function<void()> tache) { runtime->lancer(std::move(tache)); };
+    return [runtime](std::function<void()> tache) { runtime->soumettre(std::move(tache)); };
 }
 
 }  // namespace

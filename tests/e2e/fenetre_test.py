@@ -18,6 +18,7 @@ from webdriver import Session, attendre  # noqa: E402
 
 PROGRAMME = None
 SOURCE_GLISSER = None
+VERSION = None
 
 APPELER = """
 window.velquin.invoke(arguments[0], arguments[1], arguments[2])
@@ -105,7 +106,7 @@ class Fenetre(unittest.TestCase):
     def test_page_d_entree_et_fenetre(self):
         self.assertEqual(self.s.titre(), "Velquin")
         self.assertEqual(self.s.url(), "velquin://localhost/")
-        self.assertEqual(self.s.script("return document.getElementById('etat').textContent"), "Version 0.31.0")
+        self.assertEqual(self.s.script("return document.getElementById('etat').textContent"), "Version " + VERSION)
         taille = self.appeler("plugin:window|inner_size")["ok"]
         self.assertEqual((taille["width"], taille["height"]), (1320, 860))
         self.assertEqual(self.appeler("plugin:window|title"), {"ok": "Velquin"})
@@ -275,7 +276,7 @@ Promise.all([v.invoke('ecrire_fichier', {chemin, base64: b64}),
             f.write("x")
         self.assertEqual(self.appeler("plugin:opener|open_path", {"path": dehors})["err"],
                          "Chemin non autorisé : " + dehors)
-        self.assertEqual(self.appeler("plugin:app|version"), {"ok": "0.31.0"})
+        self.assertEqual(self.appeler("plugin:app|version"), {"ok": VERSION})
         self.assertEqual(self.appeler("plugin:app|identifier"), {"ok": "fr.pelmora.app"})
         # A mistyped option is answered as an error; the program goes on.
         for option in ["directory", "multiple"]:
@@ -377,10 +378,11 @@ Promise.all([v.invoke('ecrire_fichier', {chemin, base64: b64}),
         r = self.s.script_async("""
             const v = window.velquin, evts = [], errs = [];
             let run = null, fin = null;
-            const voir = () => { if (run && fin) done({run, evts, errs, fin}); };
+            // The error stream has its own reader: its line may come after the end.
+            const voir = () => { if (run && fin && errs.length) done({run, evts, errs, fin}); };
             (async () => {
               await v.event.listen('claude-evt', e => evts.push(e.payload));
-              await v.event.listen('claude-err', e => errs.push(e.payload));
+              await v.event.listen('claude-err', e => { errs.push(e.payload); voir(); });
               await v.event.listen('claude-fin', e => { fin = e.payload; voir(); });
               run = await v.invoke('lancer', {marque: 'plm', message: 'Bonjour'});
               voir();
@@ -482,11 +484,12 @@ Promise.all([v.invoke('ecrire_fichier', {chemin, base64: b64}),
                                "signature": base64.b64encode(signature.encode()).decode()}).encode()
 
         PageDistante.routes["/paquet"] = (paquet, "application/octet-stream")
-        PageDistante.routes["/latest.json"] = (manifeste("0.30.0"), "application/json")
+        plus_recente = "%d.0.0" % (int(VERSION.split(".")[0]) + 1)
+        PageDistante.routes["/latest.json"] = (manifeste("0.0.1"), "application/json")
         self.assertEqual(self.appeler("plugin:updater|check"), {"ok": None})
-        PageDistante.routes["/latest.json"] = (manifeste("0.32.0"), "application/json")
+        PageDistante.routes["/latest.json"] = (manifeste(plus_recente), "application/json")
         offre = self.appeler("plugin:updater|check")["ok"]
-        self.assertEqual((offre["currentVersion"], offre["version"], offre["body"]), ("0.31.0", "0.32.0", "Nouveautés"))
+        self.assertEqual((offre["currentVersion"], offre["version"], offre["body"]), (VERSION, plus_recente, "Nouveautés"))
         r = self.appeler("plugin:updater|download_and_install")
         self.assertEqual(r, {"err": "La mise à jour est signée par une autre clé", "type": "string"})
         self.assertEqual(self.appeler("plugin:updater|install")["err"], "Aucune mise à jour téléchargée")
@@ -529,4 +532,5 @@ class Demarrage(unittest.TestCase):
 if __name__ == "__main__":
     PROGRAMME = os.path.abspath(sys.argv.pop(1))
     SOURCE_GLISSER = os.path.abspath(sys.argv.pop(1))
+    VERSION = sys.argv.pop(1)
     unittest.main(verbosity=2)

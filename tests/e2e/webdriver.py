@@ -67,10 +67,18 @@ def lancer_xvfb():
             pass_fds=[ecriture], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=_lier_au_parent)
     finally:
         os.close(ecriture)
+    # Xvfb writes the number, then a newline, then closes its end: read to
+    # the end, as closing ours early makes its last write fail and Xvfb quit.
+    lu = b""
     try:
-        affichage = os.read(lecture, 32).decode().strip()
+        while True:
+            bloc = os.read(lecture, 32)
+            if not bloc:
+                break
+            lu += bloc
     finally:
         os.close(lecture)
+    affichage = lu.decode().strip()
     if not affichage:
         xvfb.kill()
         xvfb.wait()

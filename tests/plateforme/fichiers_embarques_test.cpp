@@ -100,7 +100,7 @@ TEST(Hachages, CommeUnOutilIndependant) {
     const std::string textes[] = {"", "console.log(1);\n", std::string(100000, 'x') + "é"};
     for (const auto& t : textes) {
         test::ecrire_tout(d / "m.js", t);
-        auto [rc, sortie] = test::executer("openssl dgst -sha256 -binary '" + (d / "m.js").string() + "' | base64 -w0");
+        auto [rc, sortie] = test::shell("openssl dgst -sha256 -binary '" + (d / "m.js").string() + "' | base64 -w0");
         ASSERT_EQ(rc, 0);
         EXPECT_EQ(hachage_script(t), "'sha256-" + sortie + "'");
     }

@@ -15,12 +15,8 @@ namespace velquin::plateforme {
 namespace {
 
 TEST(Permissions, ListeDesUrls) {
-    auto urls = urls_ouvrables();
-    ASSERT_EQ(urls.size(), 17u);
-    EXPECT_EQ(urls[9], "mailto:*");
-    EXPECT_EQ(urls[15], "https://*");
-    EXPECT_EQ(urls[16], "sms:*");
-    for (const auto& u : urls) EXPECT_TRUE(MotifUrl::lire(u)) << u;
+    // Every granted pattern reads; what each allows is checked below by URL.
+    for (const auto& u : urls_ouvrables()) EXPECT_TRUE(MotifUrl::lire(u)) << u;
 }
 
 TEST(Permissions, MotifsUrl) {
@@ -57,14 +53,17 @@ TEST(Permissions, MotifsUrl) {
 TEST(Permissions, AppelsDesGreffons) {
     auto config = configuration_application();
     const auto& g = config.autorisations;
-    EXPECT_TRUE(appel_permis(g, "main", true, "plugin:dialog|open"));
-    EXPECT_TRUE(appel_permis(g, "main", true, "plugin:process|restart"));
-    EXPECT_TRUE(appel_permis(g, "main", true, "plugin:updater|download_and_install"));
-    EXPECT_TRUE(appel_permis(g, "main", true, "plugin:opener|open_url"));
-    EXPECT_FALSE(appel_permis(g, "main", true, "plugin:process|exit"));
-    EXPECT_FALSE(appel_permis(g, "main", true, "plugin:fs|read_file"));
-    EXPECT_FALSE(appel_permis(g, "autre", true, "plugin:dialog|open"));
-    EXPECT_FALSE(appel_permis(g, "main", false, "plugin:dialog|open"));
+    using P = std::vector<std::string_view>;
+    EXPECT_TRUE(appel_permis(g, "main", true, P{"dialog:default"}));
+    EXPECT_TRUE(appel_permis(g, "main", true, P{"process:allow-restart"}));
+    EXPECT_TRUE(appel_permis(g, "main", true, P{"updater:default"}));
+    // Any one of the listed permissions is enough.
+    EXPECT_TRUE(appel_permis(g, "main", true, P{"process:allow-exit", "opener:allow-open-url"}));
+    EXPECT_FALSE(appel_permis(g, "main", true, P{"process:allow-exit"}));
+    EXPECT_FALSE(appel_permis(g, "main", true, P{"fs:default"}));
+    EXPECT_FALSE(appel_permis(g, "main", true, P{}));
+    EXPECT_FALSE(appel_permis(g, "autre", true, P{"dialog:default"}));
+    EXPECT_FALSE(appel_permis(g, "main", false, P{"dialog:default"}));
 }
 
 TEST(Permissions, UrlsOuvrables) {
@@ -109,26 +108,25 @@ TEST(Permissions, CheminsDansLaPortee) {
     EXPECT_FALSE(resoudre_fichier_local("relatif.png", portee));
 }
 
-TEST(Configuration, ValeursFixes) {
+TEST(Configuration, CoherenteAvecSesUsages) {
+    test::Variable point("VELQUIN_MAJ_POINT", std::nullopt);
+    test::Variable http("VELQUIN_MAJ_HTTP_LOCAL", std::nullopt);
     auto c = configuration_application();
-    EXPECT_EQ(c.nom_produit, "Velquin");
-    EXPECT_EQ(c.version_texte, "0.31.0");
-    EXPECT_EQ(c.version.texte(), "0.31.0");
-    EXPECT_EQ(c.identifiant, "fr.pelmora.app");
-    EXPECT_EQ(c.fenetre.libelle, "main");
-    EXPECT_EQ(c.fenetre.titre, "Velquin");
-    EXPECT_EQ(std::tie(c.fenetre.largeur, c.fenetre.hauteur, c.fenetre.largeur_min, c.fenetre.hauteur_min),
-              std::make_tuple(1320, 860, 1040, 680));
-    EXPECT_FALSE(c.fenetre.centree);
-    EXPECT_EQ(std::tie(c.fenetre.fond.rouge, c.fenetre.fond.vert, c.fenetre.fond.bleu, c.fenetre.fond.alpha),
-              std::make_tuple(8, 9, 11, 255));
-    ASSERT_EQ(c.mise_a_jour.points.size(), 1u);
-    EXPECT_TRUE(c.mise_a_jour.points[0].ends_with("/storage/v1/object/public/mises-a-jour/latest.json"));
-    EXPECT_TRUE(c.mise_a_jour.points[0].starts_with("https://"));
-    EXPECT_EQ(c.mise_a_jour.cle_publique.size(), 152u);
-    EXPECT_EQ(c.mise_a_jour.mode_installation, "passive");
-    EXPECT_EQ(c.autorisations.size(), 1u);
-    EXPECT_EQ(c.autorisations[0].permissions.size(), 16u);
+    // The version the build names, readable as a semantic version.
+    EXPECT_EQ(c.version_texte, VELQUIN_VERSION);
+    EXPECT_EQ(c.version.texte(), c.version_texte);
+    // The window's local content holds every grant a plugin operation needs.
+    using P = std::vector<std::string_view>;
+    for (auto p : {"core:app:default", "core:event:default", "core:window:default", "core:path:default",
+                   "dialog:default", "notification:default", "opener:default", "updater:default"})
+        EXPECT_TRUE(appel_permis(c.autorisations, c.fenetre.libelle, true, P{p})) << p;
+    // Updates come over HTTPS only, from the default endpoint.
+    ASSERT_FALSE(c.mise_a_jour.points.empty());
+    for (const auto& p : c.mise_a_jour.points) EXPECT_EQ(decouper_url(p)->schema, "https") << p;
+    EXPECT_FALSE(c.mise_a_jour.http_local_permis);
+    // The window opens no smaller than it may be resized to.
+    EXPECT_GE(c.fenetre.largeur, c.fenetre.largeur_min);
+    EXPECT_GE(c.fenetre.hauteur, c.fenetre.hauteur_min);
 }
 
 }  // namespace

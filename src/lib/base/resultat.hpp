@@ -1,5 +1,6 @@
 #pragma once
-// A value or an error text: how every operation reports failure.
+// A value or an error text: how every operation reports failure. Marked
+// [[nodiscard]]: a failure is never dropped without a word.
 
 #include <string>
 #include <utility>
@@ -17,7 +18,7 @@ inline Erreur erreur(std::string texte) { return Erreur{std::move(texte)}; }
 struct Rien {};
 
 template <class T>
-class Resultat {
+class [[nodiscard]] Resultat {
 public:
     Resultat(T valeur) : etat_(std::in_place_index<0>, std::move(valeur)) {}
     Resultat(Erreur e) : etat_(std::in_place_index<1>, std::move(e)) {}

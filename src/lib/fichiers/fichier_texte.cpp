@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include "lib/fichiers/fichiers.hpp"
 #include "lib/systeme/descripteur.hpp"
@@ -22,18 +21,9 @@ Resultat<std::string> lire_texte_utf8(const std::filesystem::path& chemin) {
     if (chemin_avec_nul(chemin)) return erreur(kCheminAvecNul);
     Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return erreur_errno();
-    std::string texte;
-    char tampon[65536];
-    for (;;) {
-        ssize_t lu = ::read(fd.get(), tampon, sizeof tampon);
-        if (lu < 0) {
-            if (errno == EINTR) continue;
-            return erreur_errno();
-        }
-        if (lu == 0) break;
-        texte.append(tampon, static_cast<std::size_t>(lu));
-    }
-    if (!utf8_valide(texte)) return erreur(kPasUtf8);
+    auto texte = lire_entierement(fd.get());
+    if (!texte) return texte;
+    if (!utf8_valide(*texte)) return erreur(kPasUtf8);
     return texte;
 }
 
@@ -70,10 +60,17 @@ Resultat<Rien> copier_fichier(const std::filesystem::path& source, const std::fi
 
 Resultat<Rien> creer_dossiers(const std::filesystem::path& chemin) {
     if (chemin_avec_nul(chemin)) return erreur(kCheminAvecNul);
-    std::error_code ec;
-    std::filesystem::create_directories(chemin, ec);
-    if (ec) return erreur(texte_erreur_systeme(ec));
-    return Rien{};
+    if (::mkdir(chemin.c_str(), 0777) == 0) return Rien{};
+    int e = errno;
+    struct stat s {};
+    if (e == EEXIST && ::stat(chemin.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) return Rien{};
+    if (e == ENOENT && chemin.has_parent_path() && chemin.parent_path() != chemin) {
+        if (auto parent = creer_dossiers(chemin.parent_path()); !parent) return parent;
+        if (::mkdir(chemin.c_str(), 0777) == 0) return Rien{};
+        e = errno;
+        if (e == EEXIST && ::stat(chemin.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) return Rien{};
+    }
+    return erreur(texte_erreur_systeme(e));
 }
 
 }  // namespace velquin

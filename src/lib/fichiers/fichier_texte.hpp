@@ -24,7 +24,8 @@ Resultat<Rien> ecrire_octets(const std::filesystem::path& chemin, std::string_vi
 // Copies a regular file's contents (and permission bits) over `cible`.
 Resultat<Rien> copier_fichier(const std::filesystem::path& source, const std::filesystem::path& cible);
 
-// create_directories with the system's error text.
+// Creates a folder and its missing parents; an existing folder is no error,
+// anything else in the way fails with mkdir's own error text.
 Resultat<Rien> creer_dossiers(const std::filesystem::path& chemin);
 
 }  // namespace velquin

@@ -41,6 +41,7 @@ Resultat<Rien> installer_modele(const fs::path& ressources, const fs::path& skil
     if (texte) {
         remplacer_tout(*texte, "{{NOM}}", nom);
         remplacer_tout(*texte, "{{DESCRIPTION}}", description);
+        // A model text that cannot be written back stays as copied.
         (void)ecrire_octets(cible / "SKILL.md", *texte);
     }
     return Rien{};
@@ -84,6 +85,7 @@ Resultat<Rien> preparer_marque(const fs::path& ressources, const std::string& ma
         if (auto r = creer_dossiers(*dossier / sous); !r) return r;
     if (auto r = installer_modele(ressources, *dossier / ".claude" / "skills", nom, description); !r) return r;
     auto fiche = *dossier / "marque.json";
+    // The record is written once; a failure leaves the brand without it.
     if (!present(fiche)) (void)ecrire_octets(fiche, texte_marque_json(Marque{marque, nom, description, ""}));
     return Rien{};
 }

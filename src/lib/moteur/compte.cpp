@@ -47,7 +47,7 @@ Resultat<Rien> claude_deconnexion() {
     if (!moteur) return erreur("Claude n'est pas installé.");
     auto commande = commande_outil(moteur->native());
     commande.arg("auth").arg("logout");
-    if (auto r = executer(commande); !r) return r.erreur();
+    if (auto r = executer_enfant(commande); !r) return r.erreur();
     return Rien{};
 }
 
@@ -60,7 +60,7 @@ const std::string_view script_installation =
 Resultat<Rien> claude_installer() {
     auto commande = commande_outil("/bin/bash");
     commande.arg("-c").arg(std::string(script_installation)).arg("bash").arg(adresse_script_installation());
-    auto statut = executer(commande);
+    auto statut = executer_enfant(commande);
     if (!statut) return statut.erreur();
     if (!reussite(*statut) || !trouver_claude()) return erreur("L'installation n'a pas abouti.");
     return Rien{};

@@ -26,7 +26,7 @@ CommandeEnfant commande_outil(const std::string& programme);
 // `nom` that the user may execute. Empty entries are passed over.
 std::optional<std::filesystem::path> chercher_executable(std::string_view nom, std::string_view chemin);
 
-// The engine: the four fixed places first, then "claude" along chemin_etendu().
+// The engine: the fixed install places first, then "claude" along chemin_etendu().
 std::optional<std::filesystem::path> trouver_claude();
 
 }  // namespace velquin

@@ -1,12 +1,12 @@
 #include "lib/moteur/lancements.hpp"
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <filesystem>
 
+#include "lib/fichiers/fichier_texte.hpp"
 #include "lib/marques/dossier_marque.hpp"
 #include "lib/moteur/environnement.hpp"
 #include "lib/systeme/fils.hpp"
@@ -23,23 +23,6 @@ const std::string_view systeme_moteur =
     R"(Tu travailles DANS Velquin (by Pelmora), le logiciel de gestion de Corvane (posts réseaux). Le dossier courant est celui de la marque. Équivalences avec les chemins écrits dans les skills : /home/claude/posts → ./posts ; /mnt/user-data/uploads → ./uploads (les images envoyées par la personne) ; /mnt/user-data/outputs → ./sorties (la livraison finale : un dossier par post) ; SKILL_DIR → ./.claude/skills/<nom du skill>. La personne voit en direct les images que tu crées dans ./posts et ./sorties : livre toujours le résultat final dans ./sorties/<date · titre>/. Elle te parle en français, sans jargon : réponds court et clair. Si tu as besoin d'une réponse de sa part, pose UNE question et arrête-toi : elle te répondra dans un nouveau message. Ne touche à rien en dehors du dossier de la marque.)";
 
 namespace {
-
-// Creates a folder and its missing parents; an existing non-folder is an error.
-Resultat<Rien> creer_dossiers(const std::filesystem::path& p) {
-    if (p.native().find('\0') != std::string::npos) return erreur(texte_erreur_systeme(EINVAL));
-    if (::mkdir(p.c_str(), 0777) == 0) return Rien{};
-    int e = errno;
-    struct stat s{};
-    if (e == EEXIST && ::stat(p.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) return Rien{};
-    if (e == ENOENT && p.has_parent_path() && p.parent_path() != p) {
-        auto parent = creer_dossiers(p.parent_path());
-        if (!parent) return parent;
-        if (::mkdir(p.c_str(), 0777) == 0) return Rien{};
-        e = errno;
-        if (e == EEXIST && ::stat(p.c_str(), &s) == 0 && S_ISDIR(s.st_mode)) return Rien{};
-    }
-    return erreur(texte_erreur_systeme(e));
-}
 
 void lire_flux(Application& app, const std::string& run, const Descripteur& fd, std::string_view evenement) {
     LecteurLignes lecteur(fd.get());
@@ -81,12 +64,14 @@ std::vector<std::string> arguments_moteur(const std::string& message, const std:
     return a;
 }
 
-Resultat<std::string> lancer(Application& app, Etat& etat, const std::string& marque, const std::string& message,
+Resultat<std::string> lancer_creation(Application& app, Etat& etat, const std::string& marque, const std::string& message,
                              const std::optional<std::string>& session) {
     auto moteur = trouver_claude();
     if (!moteur) return erreur("Claude n'est pas installé.");
     auto dossier = dossier_marque(marque);
     if (!dossier) return dossier.erreur();
+    // A NUL byte cannot reach the system: answered as the system would.
+    if (chemin_avec_nul(*dossier)) return erreur(texte_erreur_systeme(EINVAL));
     for (const char* sous : {"posts", "uploads", "sorties"})
         if (auto r = creer_dossiers(*dossier / sous); !r) return r.erreur();
 
@@ -94,10 +79,10 @@ Resultat<std::string> lancer(Application& app, Etat& etat, const std::string& ma
     commande.dossier = *dossier;
     commande.variable("PLM_SORTIES", (*dossier / "sorties").native());
     commande.arguments = arguments_moteur(message, session);
-    commande.entree = Flux::nul;
-    commande.sortie = Flux::tube;
-    commande.erreurs = Flux::tube;
-    auto enfant = demarrer(commande);
+    commande.entree = Canal::nul;
+    commande.sortie = Canal::tube;
+    commande.erreurs = Canal::tube;
+    auto enfant = demarrer_enfant(commande);
     if (!enfant) return erreur("Impossible de lancer le moteur de création : " + enfant.texte_erreur());
 
     std::string run = uuid_v4();

@@ -21,7 +21,7 @@ extern const std::string_view systeme_moteur;
 std::vector<std::string> arguments_moteur(const std::string& message, const std::optional<std::string>& session);
 
 // Starts a run and answers its id.
-Resultat<std::string> lancer(Application& app, Etat& etat, const std::string& marque, const std::string& message,
+Resultat<std::string> lancer_creation(Application& app, Etat& etat, const std::string& marque, const std::string& message,
                              const std::optional<std::string>& session);
 
 // Kills a run's engine; the run ends through its output reader.

@@ -46,6 +46,8 @@ struct Appel {
     Requete requete;
     std::shared_ptr<Application> application;
     Repondeur repondeur;
+    // The label of the calling window, whose grants allow plugin operations.
+    std::string fenetre = {};
 };
 
 }  // namespace velquin

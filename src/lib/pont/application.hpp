@@ -1,6 +1,7 @@
 #pragma once
-// The running application as a command sees it: events to every window and
-// the application's folders. The desktop layer and the tests each give one.
+// The running application as a command sees it: events to every window,
+// the application's folders and its secure storage. The desktop layer and
+// the tests each give one.
 
 #include <filesystem>
 #include <string>
@@ -9,6 +10,8 @@
 #include "lib/base/json.hpp"
 
 namespace velquin {
+
+class Coffre;
 
 class Application {
 public:
@@ -27,6 +30,9 @@ public:
 
     // The folder holding the resource folders "marques" and "modele".
     virtual std::filesystem::path dossier_ressources() const = 0;
+
+    // The platform's secure storage (mailbox passwords); callable from any thread.
+    virtual Coffre& coffre() = 0;
 };
 
 // For threads that only report through events: a failing emit is dropped

@@ -25,6 +25,10 @@ struct Contexte {
     const Requete& requete;
     // The runtime whose pools ran the call; null when a test calls an owner directly.
     Runtime* runtime = nullptr;
+    // The label of the window that made the call; empty outside a window.
+    std::string_view fenetre = {};
+    // The call's responder, for owners that answer later; null outside the bridge.
+    const Repondeur* repondeur = nullptr;
 
     // Runs `f` on the runtime's blocking pool and waits for it (network work);
     // runs it in place when there is no runtime.
@@ -76,23 +80,26 @@ Resultat<std::optional<T>> tirer(const Optionnel<T, Lire>& a, std::string_view c
     return std::optional<T>{std::move(r).valeur()};
 }
 
-}  // namespace arg
-
 // The argument types of the command table.
-inline auto texte(std::string_view cle) { return arg::Requis<std::string, &lecture::texte>{cle}; }
-inline auto texte_optionnel(std::string_view cle) { return arg::Optionnel<std::string, &lecture::texte>{cle}; }
-inline auto u32(std::string_view cle) { return arg::Requis<std::uint32_t, &lecture::u32>{cle}; }
-inline auto u32_optionnel(std::string_view cle) { return arg::Optionnel<std::uint32_t, &lecture::u32>{cle}; }
-inline auto u64(std::string_view cle) { return arg::Requis<std::uint64_t, &lecture::u64>{cle}; }
-inline auto taille(std::string_view cle) { return arg::Requis<std::size_t, &lecture::taille>{cle}; }
-inline auto booleen(std::string_view cle) { return arg::Requis<bool, &lecture::booleen>{cle}; }
+inline auto texte(std::string_view cle) { return Requis<std::string, &lecture::texte>{cle}; }
+inline auto texte_optionnel(std::string_view cle) { return Optionnel<std::string, &lecture::texte>{cle}; }
+inline auto u32(std::string_view cle) { return Requis<std::uint32_t, &lecture::u32>{cle}; }
+inline auto u32_optionnel(std::string_view cle) { return Optionnel<std::uint32_t, &lecture::u32>{cle}; }
+inline auto u64(std::string_view cle) { return Requis<std::uint64_t, &lecture::u64>{cle}; }
+inline auto taille(std::string_view cle) { return Requis<std::size_t, &lecture::taille>{cle}; }
+inline auto booleen(std::string_view cle) { return Requis<bool, &lecture::booleen>{cle}; }
+inline auto booleen_optionnel(std::string_view cle) { return Optionnel<bool, &lecture::booleen>{cle}; }
+// Any JSON value, as sent; the owner reads it.
+inline auto valeur_optionnelle(std::string_view cle) { return Optionnel<Json, &lecture::valeur>{cle}; }
 inline auto liste_textes(std::string_view cle) {
-    return arg::Requis<std::vector<std::string>, &lecture::liste_textes>{cle};
+    return Requis<std::vector<std::string>, &lecture::liste_textes>{cle};
 }
 // A record argument read by its own function (which names its missing fields).
 template <class T, Resultat<T> (*Lire)(const Json&)>
 auto record(std::string_view cle) {
-    return arg::Requis<T, Lire>{cle};
+    return Requis<T, Lire>{cle};
 }
+
+}  // namespace arg
 
 }  // namespace velquin

@@ -1,6 +1,7 @@
 #pragma once
-// A row of the command table and the glue that turns an owner operation
-// (plain values in, a value or an error text out) into a bridge operation.
+// A row of the table of page calls and the glue that turns an owner
+// function (plain values in, a value or an error text out) into a bridge
+// operation.
 
 #include <exception>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "lib/pont/arguments.hpp"
 #include "lib/base/json.hpp"
@@ -17,14 +19,21 @@
 
 namespace velquin {
 
+// Sync rows run on the calling thread (the window's), async ones on the
+// runtime's task pool.
 enum class Mode { sync, async };
 
-using Operation = std::function<Reponse(const Contexte&, std::string_view commande)>;
+// The answer of a call, or nullopt when the owner answers later through its
+// Rappel (a box that waits for the user).
+using Operation = std::function<std::optional<Reponse>(const Contexte&, std::string_view commande)>;
 
+// One thing the page can call: a command, or a plugin operation ("plugin:…")
+// that needs one of `permissions` in the calling window's grants.
 struct Commande {
     std::string_view nom;
     Mode mode;
-    Operation executer;
+    Operation operation;
+    std::vector<std::string_view> permissions = {};
 };
 
 inline void to_json(JsonOrdonne& j, const Rien&) { j = nullptr; }
@@ -40,43 +49,79 @@ Reponse repondre(Resultat<T> r) {
     }
 }
 
-// Pulls the arguments described by `args` in order, stops at the first
-// failure, then calls `f` with the context (when it takes it) and the values.
+// How an owner that answers later hands over its result, once, from any thread.
+template <class T>
+using Rappel = std::function<void(Resultat<T>)>;
+
+namespace detail {
+
+// Pulls the arguments described by `args` in order and stops at the first failure.
+template <class... A>
+Resultat<std::tuple<typename A::Type...>> tirer_arguments(const Contexte& ctx, std::string_view commande,
+                                                          const A&... args) {
+    std::tuple<std::optional<typename A::Type>...> valeurs;
+    std::optional<std::string> echec;
+    auto tirer_tous = [&]<std::size_t... I>(std::index_sequence<I...>) {
+        [[maybe_unused]] auto un = [&](const auto& a, auto& emplacement) {
+            if (echec) return;
+            auto r = arg::tirer(a, commande, ctx.requete);
+            if (!r) echec = r.texte_erreur();
+            else emplacement.emplace(std::move(r).valeur());
+        };
+        (un(args, std::get<I>(valeurs)), ...);
+    };
+    tirer_tous(std::index_sequence_for<A...>{});
+    if (echec) return erreur(std::move(*echec));
+    return std::apply([](auto&... v) { return std::tuple<typename A::Type...>(std::move(*v)...); }, valeurs);
+}
+
+}  // namespace detail
+
+// Pulls the arguments described by `args`, then calls `f` with the context
+// (when it takes it) and the values; its Resultat is the answer.
 template <class F, class... A>
 Operation operation(F f, A... args) {
-    return [f, args...](const Contexte& ctx, std::string_view commande) -> Reponse {
-        std::tuple<std::optional<typename A::Type>...> valeurs;
-        std::optional<std::string> echec;
-        auto tirer_tous = [&]<std::size_t... I>(std::index_sequence<I...>) {
-            [[maybe_unused]] auto un = [&](const auto& a, auto& emplacement) {
-                if (echec) return;
-                auto r = arg::tirer(a, commande, ctx.requete);
-                if (!r) echec = r.texte_erreur();
-                else emplacement.emplace(std::move(r).valeur());
-            };
-            (un(args, std::get<I>(valeurs)), ...);
-        };
-        tirer_tous(std::index_sequence_for<A...>{});
-        if (echec) return Reponse::echec(*echec);
+    return [f, args...](const Contexte& ctx, std::string_view commande) -> std::optional<Reponse> {
+        auto valeurs = detail::tirer_arguments(ctx, commande, args...);
+        if (!valeurs) return Reponse::echec(valeurs.texte_erreur());
         try {
             return std::apply(
                 [&](auto&... v) {
                     if constexpr (std::is_invocable_v<F, const Contexte&, typename A::Type...>)
-                        return repondre(f(ctx, std::move(*v)...));
+                        return repondre(f(ctx, std::move(v)...));
                     else
-                        return repondre(f(std::move(*v)...));
+                        return repondre(f(std::move(v)...));
                 },
-                valeurs);
+                *valeurs);
         } catch (const std::exception& e) {
             return Reponse::echec(e.what());
         }
     };
 }
 
+// As `operation`, for an owner that answers later: `f(ctx, rappel, values…)`
+// returns at once and calls `rappel` with its Resultat<T> when it has one.
+template <class T, class F, class... A>
+Operation operation_differee(F f, A... args) {
+    return [f, args...](const Contexte& ctx, std::string_view commande) -> std::optional<Reponse> {
+        auto valeurs = detail::tirer_arguments(ctx, commande, args...);
+        if (!valeurs) return Reponse::echec(valeurs.texte_erreur());
+        Rappel<T> rappel = [repondeur = ctx.repondeur ? *ctx.repondeur : Repondeur()](Resultat<T> r) {
+            if (repondeur) repondeur(repondre(std::move(r)));
+        };
+        try {
+            std::apply([&](auto&... v) { f(ctx, rappel, std::move(v)...); }, *valeurs);
+        } catch (const std::exception& e) {
+            return Reponse::echec(e.what());
+        }
+        return std::nullopt;
+    };
+}
+
 // A raw-body command: it receives the request and reads its own headers.
 template <class F>
 Operation operation_brute(F f) {
-    return [f](const Contexte& ctx, std::string_view) -> Reponse {
+    return [f](const Contexte& ctx, std::string_view) -> std::optional<Reponse> {
         try {
             return repondre(f(ctx));
         } catch (const std::exception& e) {

@@ -4,8 +4,8 @@
 
 namespace velquin {
 
-TableCommandes::TableCommandes(std::span<const Commande> commandes) : commandes_(commandes) {
-    for (const auto& c : commandes_) index_.emplace(c.nom, &c);
+TableCommandes::TableCommandes(std::vector<Commande> lignes) : lignes_(std::move(lignes)) {
+    for (const auto& c : lignes_) index_.emplace(c.nom, &c);
 }
 
 const Commande* TableCommandes::trouver(std::string_view nom) const {
@@ -13,11 +13,20 @@ const Commande* TableCommandes::trouver(std::string_view nom) const {
     return it == index_.end() ? nullptr : it->second;
 }
 
+std::string appel_refuse(std::string_view nom, std::string_view fenetre) {
+    return std::string(nom) + " not allowed on window " + std::string(fenetre);
+}
+
 namespace {
 
-void executer(const Commande& commande, const Appel& appel, Etat& etat, Runtime* runtime) {
-    Contexte ctx{*appel.application, etat, appel.requete, runtime};
-    appel.repondeur(commande.executer(ctx, commande.nom));
+void servir(const Commande& commande, const Appel& appel, Etat& etat, Runtime* runtime) {
+    Contexte ctx{*appel.application, etat, appel.requete, runtime, appel.fenetre, &appel.repondeur};
+    if (auto r = commande.operation(ctx, commande.nom)) appel.repondeur(std::move(*r));
+}
+
+bool permise(const Commande& commande, const Appel& appel, const Services& services) {
+    if (commande.permissions.empty()) return true;
+    return services.permis && services.permis(appel.fenetre, commande.permissions);
 }
 
 }  // namespace
@@ -25,11 +34,13 @@ void executer(const Commande& commande, const Appel& appel, Etat& etat, Runtime*
 bool gestionnaire_commandes(Appel appel, const Services& services) {
     const Commande* commande = services.table->trouver(appel.commande);
     if (commande == nullptr) return false;
-    if (commande->mode == Mode::sync) {
-        executer(*commande, appel, *services.etat, services.runtime);
+    if (!permise(*commande, appel, services)) {
+        appel.repondeur(Reponse::echec(appel_refuse(appel.commande, appel.fenetre)));
+    } else if (commande->mode == Mode::sync) {
+        servir(*commande, appel, *services.etat, services.runtime);
     } else {
-        services.runtime->lancer([commande, appel = std::move(appel), etat = services.etat, runtime = services.runtime]() {
-            executer(*commande, appel, *etat, runtime);
+        services.runtime->soumettre([commande, appel = std::move(appel), etat = services.etat, runtime = services.runtime]() {
+            servir(*commande, appel, *etat, runtime);
         });
     }
     return true;
@@ -38,8 +49,10 @@ bool gestionnaire_commandes(Appel appel, const Services& services) {
 void traiter_appel(Appel appel, const Services& services) {
     auto repondeur = appel.repondeur;
     std::string nom = appel.commande;
-    if (!gestionnaire_commandes(std::move(appel), services))
-        repondeur(Reponse::echec("Command " + nom + " not found"));
+    std::string fenetre = appel.fenetre;
+    if (gestionnaire_commandes(std::move(appel), services)) return;
+    if (nom.starts_with("plugin:")) repondeur(Reponse::echec(appel_refuse(nom, fenetre)));
+    else repondeur(Reponse::echec("Command " + nom + " not found"));
 }
 
 }  // namespace velquin

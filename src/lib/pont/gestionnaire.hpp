@@ -1,10 +1,13 @@
 #pragma once
-// The one handler of all command calls.
+// The one route of page calls: find the row, check its grant, run it.
 
+#include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "lib/pont/etat.hpp"
 #include "lib/pont/appel.hpp"
@@ -13,32 +16,44 @@
 
 namespace velquin {
 
-// A command table indexed by name. The table itself is written at the top
-// of the program, where every subsystem is linked.
+// The rows the page can call, indexed by name. The commands are written at
+// the top of the program, where every subsystem is linked; the desktop adds
+// its plugin operations.
 class TableCommandes {
 public:
-    explicit TableCommandes(std::span<const Commande> commandes);
+    explicit TableCommandes(std::vector<Commande> lignes);
 
-    // Finds a command by its exact name (letter case counts).
+    // Finds a row by its exact name (letter case counts).
     const Commande* trouver(std::string_view nom) const;
-    std::span<const Commande> commandes() const { return commandes_; }
+    std::span<const Commande> commandes() const { return lignes_; }
 
 private:
-    std::span<const Commande> commandes_;
+    std::vector<Commande> lignes_;
     std::unordered_map<std::string_view, const Commande*> index_;
 };
+
+// Whether window `fenetre` holds one of `permissions`.
+using Permis = std::function<bool(std::string_view fenetre, std::span<const std::string_view> permissions)>;
 
 struct Services {
     std::shared_ptr<Etat> etat;
     Runtime* runtime;
     const TableCommandes* table;
+    // Grants of the windows; without it, no row that needs a permission runs.
+    Permis permis = {};
 };
 
-// Runs or starts the command and returns true; false for a name outside the
-// table, and the call is left unanswered.
+// "{name} not allowed on window {window}"
+std::string appel_refuse(std::string_view nom, std::string_view fenetre);
+
+// Runs or starts the row named by the call and returns true (a row whose
+// permissions the window lacks is answered with appel_refuse); false for a
+// name outside the table, and the call is left unanswered.
 bool gestionnaire_commandes(Appel appel, const Services& services);
 
-// gestionnaire_commandes, answering "Command {} not found" for unknown names.
+// gestionnaire_commandes, answering names outside the table: a plugin name
+// ("plugin:…") is refused, as no grant names it; any other is answered
+// "Command {} not found".
 void traiter_appel(Appel appel, const Services& services);
 
 }  // namespace velquin

@@ -160,4 +160,6 @@ Resultat<Champs> Champs::de(const Json& v, std::string_view nom_record) {
     return Champs(&v);
 }
 
+Resultat<Json> valeur(const Json& v) { return v; }
+
 }  // namespace velquin::lecture

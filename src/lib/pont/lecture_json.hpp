@@ -28,6 +28,8 @@ Resultat<std::uint64_t> u64(const Json& v);
 Resultat<std::size_t> taille(const Json& v);
 Resultat<bool> booleen(const Json& v);
 Resultat<std::vector<std::string>> liste_textes(const Json& v);
+// Any value, unchanged.
+Resultat<Json> valeur(const Json& v);
 
 // Reads the fields of a record argument (an object) one by one.
 class Champs {

@@ -20,7 +20,7 @@ Runtime::~Runtime() {
     bloquants_.join();
 }
 
-void Runtime::lancer(std::function<void()> tache) { asio::post(taches_, std::move(tache)); }
+void Runtime::soumettre(std::function<void()> tache) { asio::post(taches_, std::move(tache)); }
 
 void Runtime::attendre() { taches_.wait(); }
 

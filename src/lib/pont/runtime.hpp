@@ -23,7 +23,7 @@ public:
     Runtime& operator=(const Runtime&) = delete;
 
     // Starts a task; nothing waits for it.
-    void lancer(std::function<void()> tache);
+    void soumettre(std::function<void()> tache);
 
     // Runs `f` on the blocking pool and waits for its result.
     template <class F>

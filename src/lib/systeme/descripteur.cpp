@@ -33,4 +33,18 @@ Resultat<Rien> ecrire_entierement(int fd, std::string_view octets) {
     return Rien{};
 }
 
+Resultat<std::string> lire_entierement(int fd) {
+    std::string octets;
+    char tampon[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, tampon, sizeof tampon);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return erreur(texte_erreur_systeme(errno));
+        }
+        if (n == 0) return octets;
+        octets.append(tampon, static_cast<std::size_t>(n));
+    }
+}
+
 }  // namespace velquin

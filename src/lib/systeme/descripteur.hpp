@@ -1,6 +1,7 @@
 #pragma once
 // An owned file descriptor, closed when it goes.
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -37,5 +38,8 @@ private:
 
 // Writes every byte, retrying interrupted and partial writes.
 Resultat<Rien> ecrire_entierement(int fd, std::string_view octets);
+
+// Reads to the end of the file, retrying interrupted reads.
+Resultat<std::string> lire_entierement(int fd);
 
 }  // namespace velquin

@@ -77,11 +77,11 @@ private:
 };
 
 // Prepares one standard stream; `lecture` receives the parent's end of a pipe.
-int preparer_flux(Actions& actions, Flux flux, int cible, Descripteur& lecture, Descripteur& ecriture) {
-    if (flux == Flux::nul)
+int preparer_canal(Actions& actions, Canal flux, int cible, Descripteur& lecture, Descripteur& ecriture) {
+    if (flux == Canal::nul)
         return posix_spawn_file_actions_addopen(actions.get(), cible, "/dev/null", cible == 0 ? O_RDONLY : O_WRONLY,
                                                 0);
-    if (flux == Flux::tube) {
+    if (flux == Canal::tube) {
         int p[2];
         if (::pipe2(p, O_CLOEXEC) != 0) return errno;
         lecture = Descripteur(p[0]);
@@ -104,16 +104,16 @@ bool porte_nul(const CommandeEnfant& c) {
 
 }  // namespace
 
-Resultat<EnfantDemarre> demarrer(const CommandeEnfant& commande) {
+Resultat<EnfantDemarre> demarrer_enfant(const CommandeEnfant& commande) {
     if (porte_nul(commande)) return erreur(texte_erreur_systeme(EINVAL));
     Actions actions;
     EnfantDemarre enfant;
     Descripteur ecriture_sortie, ecriture_erreurs;
     Descripteur inutile_lecture, inutile_ecriture;
-    if (commande.entree == Flux::tube) return erreur(texte_erreur_systeme(EINVAL));
-    int e = preparer_flux(actions, commande.entree, 0, inutile_lecture, inutile_ecriture);
-    if (e == 0) e = preparer_flux(actions, commande.sortie, 1, enfant.sortie, ecriture_sortie);
-    if (e == 0) e = preparer_flux(actions, commande.erreurs, 2, enfant.erreurs, ecriture_erreurs);
+    if (commande.entree == Canal::tube) return erreur(texte_erreur_systeme(EINVAL));
+    int e = preparer_canal(actions, commande.entree, 0, inutile_lecture, inutile_ecriture);
+    if (e == 0) e = preparer_canal(actions, commande.sortie, 1, enfant.sortie, ecriture_sortie);
+    if (e == 0) e = preparer_canal(actions, commande.erreurs, 2, enfant.erreurs, ecriture_erreurs);
     if (e == 0 && commande.dossier)
         e = posix_spawn_file_actions_addchdir_np(actions.get(), commande.dossier->c_str());
     // Nothing of the program's beyond the three standard streams reaches the child.
@@ -142,17 +142,17 @@ Resultat<int> attendre_fin(pid_t pid) {
 
 bool reussite(int statut) { return WIFEXITED(statut) && WEXITSTATUS(statut) == 0; }
 
-Resultat<int> executer(const CommandeEnfant& commande) {
-    auto enfant = demarrer(commande);
+Resultat<int> executer_enfant(const CommandeEnfant& commande) {
+    auto enfant = demarrer_enfant(commande);
     if (!enfant) return enfant.erreur();
     return attendre_fin(enfant->pid);
 }
 
 Resultat<Capture> executer_capture(CommandeEnfant commande) {
-    commande.entree = Flux::nul;
-    commande.sortie = Flux::tube;
-    commande.erreurs = Flux::tube;
-    auto enfant = demarrer(commande);
+    commande.entree = Canal::nul;
+    commande.sortie = Canal::tube;
+    commande.erreurs = Canal::tube;
+    auto enfant = demarrer_enfant(commande);
     if (!enfant) return enfant.erreur();
     Capture capture;
     // Both pipes are drained together so that neither fills up and stalls the child.

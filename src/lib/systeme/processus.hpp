@@ -16,7 +16,7 @@
 
 namespace velquin {
 
-enum class Flux { herite, nul, tube };
+enum class Canal { herite, nul, tube };
 
 struct CommandeEnfant {
     std::string programme;
@@ -24,9 +24,9 @@ struct CommandeEnfant {
     // Name and value, in the order they are handed to the child.
     std::vector<std::pair<std::string, std::string>> environnement;
     std::optional<std::filesystem::path> dossier;
-    Flux entree = Flux::herite;
-    Flux sortie = Flux::herite;
-    Flux erreurs = Flux::herite;
+    Canal entree = Canal::herite;
+    Canal sortie = Canal::herite;
+    Canal erreurs = Canal::herite;
 
     CommandeEnfant& arg(std::string a) {
         arguments.push_back(std::move(a));
@@ -47,7 +47,7 @@ struct EnfantDemarre {
 };
 
 // Starts the child; the system error's text when it cannot run.
-Resultat<EnfantDemarre> demarrer(const CommandeEnfant& commande);
+Resultat<EnfantDemarre> demarrer_enfant(const CommandeEnfant& commande);
 
 // Waits for the child to end and reaps it; its raw wait status.
 Resultat<int> attendre_fin(pid_t pid);
@@ -56,7 +56,7 @@ Resultat<int> attendre_fin(pid_t pid);
 bool reussite(int statut);
 
 // Runs to its end with the streams the command sets.
-Resultat<int> executer(const CommandeEnfant& commande);
+Resultat<int> executer_enfant(const CommandeEnfant& commande);
 
 struct Capture {
     int statut = 0;

@@ -1,3 +1,6 @@
+// The zip reader. Ours rather than minizip's: Debian's minizip refuses
+// Zstandard entries, which imported archives may hold.
+
 #include "lib/zip/lecteur_zip.hpp"
 
 #include <fcntl.h>

@@ -2,6 +2,7 @@
 // Reading zip archives by their central directory: stored, deflated and
 // Zstandard entries, ZIP64, names as UTF-8 when flagged, else code page 437.
 // Every entry's size and checksum are checked while it is read.
+// Ours rather than minizip's reader: Debian's minizip refuses Zstandard entries.
 
 #include <cstdint>
 #include <filesystem>

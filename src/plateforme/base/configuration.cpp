@@ -38,8 +38,8 @@ Configuration configuration_application() {
     const std::vector<std::string> portee = {"$DOCUMENT/Pelmora/**", "$HOME/Documents/Pelmora/**"};
     Configuration c{
         .nom_produit = "Velquin",
-        .version_texte = "0.31.0",
-        .version = *lire_version("0.31.0"),
+        .version_texte = VELQUIN_VERSION,
+        .version = *lire_version(VELQUIN_VERSION),
         .identifiant = kIdentifiant,
         .fenetre =
             {

@@ -50,7 +50,7 @@ struct Configuration {
     std::vector<Autorisation> autorisations;
 };
 
-// The 17 URL patterns of opener:allow-open-url, in order.
+// The URL patterns opener:allow-open-url grants, in order.
 std::vector<std::string> urls_ouvrables();
 
 // Builds the configuration. The updater endpoint and key can be overridden

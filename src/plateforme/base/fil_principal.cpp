@@ -6,7 +6,7 @@ namespace velquin::plateforme {
 
 namespace {
 
-gboolean executer(gpointer p) {
+gboolean appeler_fonction(gpointer p) {
     (*static_cast<std::function<void()>*>(p))();
     return G_SOURCE_REMOVE;
 }
@@ -25,7 +25,7 @@ void sur_fil_principal(std::function<void()> f) {
     }
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, executer, new std::function<void()>(std::move(f)), liberer);
+    g_source_set_callback(source, appeler_fonction, new std::function<void()>(std::move(f)), liberer);
     g_source_attach(source, principal);
     g_source_unref(source);
 }

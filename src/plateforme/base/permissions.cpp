@@ -22,46 +22,8 @@ constexpr std::array<std::string_view, 4> kUrlsParDefaut{"mailto:*", "tel:*", "h
 
 }  // namespace
 
-std::span<const std::string_view> permissions_requises(std::string_view commande) {
-    static const std::pair<std::string_view, std::vector<std::string_view>> table[] = {
-        {"plugin:app|version", {"core:app:default"}},
-        {"plugin:app|name", {"core:app:default"}},
-        {"plugin:app|identifier", {"core:app:default"}},
-        {"plugin:event|listen", {"core:event:default"}},
-        {"plugin:event|unlisten", {"core:event:default"}},
-        {"plugin:event|emit", {"core:event:default"}},
-        {"plugin:path|resolve_directory", {"core:path:default"}},
-        {"plugin:path|join", {"core:path:default"}},
-        {"plugin:window|title", {"core:window:default"}},
-        {"plugin:window|inner_size", {"core:window:default"}},
-        {"plugin:window|is_maximized", {"core:window:default"}},
-        {"plugin:window|toggle_maximize", {"core:window:default"}},
-        {"plugin:dialog|open", {"dialog:default"}},
-        {"plugin:dialog|save", {"dialog:default"}},
-        {"plugin:dialog|message", {"dialog:default"}},
-        {"plugin:dialog|ask", {"dialog:default"}},
-        {"plugin:dialog|confirm", {"dialog:default"}},
-        {"plugin:notification|is_permission_granted", {"notification:default"}},
-        {"plugin:notification|request_permission", {"notification:default"}},
-        {"plugin:notification|notify", {"notification:default"}},
-        {"plugin:opener|open_url", {"opener:default", "opener:allow-open-url"}},
-        {"plugin:opener|reveal_item_in_dir", {"opener:default"}},
-        {"plugin:opener|open_path", {"opener:allow-open-path"}},
-        {"plugin:process|restart", {"process:allow-restart"}},
-        {"plugin:process|exit", {"process:allow-exit"}},
-        {"plugin:updater|check", {"updater:default"}},
-        {"plugin:updater|download", {"updater:default"}},
-        {"plugin:updater|install", {"updater:default"}},
-        {"plugin:updater|download_and_install", {"updater:default"}},
-    };
-    for (const auto& [c, p] : table)
-        if (c == commande) return p;
-    return {};
-}
-
 bool appel_permis(const std::vector<Autorisation>& grants, std::string_view fenetre, bool contenu_local,
-                  std::string_view commande) {
-    auto requises = permissions_requises(commande);
+                  std::span<const std::string_view> requises) {
     for (const auto& a : grants) {
         if (!permis_pour(a, fenetre) || (a.contenu_local_seulement && !contenu_local)) continue;
         for (auto p : requises)

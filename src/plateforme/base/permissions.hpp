@@ -1,6 +1,6 @@
 #pragma once
-// The permission grants of the window and their matching: which plugin
-// calls the page may make, which URLs it may open, which paths.
+// The permission grants of the window: whether they allow a plugin
+// operation, and which URLs and paths the opener may open.
 
 #include <filesystem>
 #include <span>
@@ -20,13 +20,10 @@ struct Autorisation {
     std::vector<std::string> chemins_ouvrables; // opener:allow-open-path
 };
 
-// The permissions that each allow a plugin call ("plugin:dialog|open" ->
-// "dialog:default"); empty for a call no permission grants.
-std::span<const std::string_view> permissions_requises(std::string_view commande);
-
-// Whether the grants allow `commande` from window `fenetre` showing local content.
+// Whether the grants of window `fenetre` showing local content hold one of
+// `requises` (the permissions that allow a plugin operation).
 bool appel_permis(const std::vector<Autorisation>& grants, std::string_view fenetre, bool contenu_local,
-                  std::string_view commande);
+                  std::span<const std::string_view> requises);
 
 // Whether opener may open this URL: the default list, then allow-open-url.
 bool url_ouvrable(const std::vector<Autorisation>& grants, std::string_view fenetre, std::string_view url);

@@ -1,6 +1,7 @@
 // WebDriver sessions (WebKitWebDriver): started with --automation, the web
 // context accepts a session and hands it the main web view.
 
+#include "plateforme/base/tenu.hpp"
 #include "plateforme/bureau/bureau.hpp"
 
 namespace velquin::bureau {
@@ -15,13 +16,12 @@ WebKitWebView* vue_pour_session(WebKitAutomationSession*, gpointer donnees) {
 
 void session_demarree(WebKitWebContext*, WebKitAutomationSession* session, gpointer donnees) {
     auto* b = static_cast<Bureau*>(donnees);
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, b->configuration().nom_produit.c_str());
+    plateforme::Tenu<WebKitApplicationInfo, &webkit_application_info_unref> info(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), b->configuration().nom_produit.c_str());
     const auto& v = b->configuration().version;
-    webkit_application_info_set_version(info, static_cast<guint64>(v.majeur), static_cast<guint64>(v.mineur),
+    webkit_application_info_set_version(info.get(), static_cast<guint64>(v.majeur), static_cast<guint64>(v.mineur),
                                         static_cast<guint64>(v.correctif));
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    webkit_automation_session_set_application_info(session, info.get());
     g_signal_connect(session, "create-web-view", G_CALLBACK(vue_pour_session), b);
 }
 

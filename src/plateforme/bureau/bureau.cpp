@@ -6,10 +6,21 @@
 
 #include "lib/pont/application_locale.hpp"
 #include "lib/pont/commande.hpp"
+#include "plateforme/base/permissions.hpp"
+#include "plateforme/base/tenu.hpp"
 
 namespace velquin::bureau {
 
-std::vector<Greffon> greffons_coeur();
+namespace {
+
+// The commands, then every plugin's operations.
+std::vector<Commande> lignes(const TableCommandes& commandes, const std::vector<Greffon>& greffons) {
+    std::vector<Commande> r(commandes.commandes().begin(), commandes.commandes().end());
+    for (const auto& g : greffons) r.insert(r.end(), g.operations.begin(), g.operations.end());
+    return r;
+}
+
+}  // namespace
 
 void ApplicationBureau::emettre(std::string_view evenement, const JsonOrdonne& charge) {
     file_.pousser(std::string(evenement), json_compact(charge));
@@ -23,11 +34,11 @@ std::filesystem::path ApplicationBureau::dossier_donnees() const { return dossie
 std::filesystem::path ApplicationBureau::dossier_ressources() const { return dossier_ressources_application(); }
 
 Bureau::Bureau(plateforme::Configuration configuration, std::vector<Greffon> greffons, Services services,
-               Gestionnaire gestionnaire, std::vector<std::string> arguments, bool automatisation)
+               std::vector<std::string> arguments, bool automatisation)
     : configuration_(std::move(configuration)),
-      greffons_(greffons_coeur()),
+      greffons_(std::move(greffons)),
+      table_(lignes(*services.table, greffons_)),
       services_(std::move(services)),
-      gestionnaire_(std::move(gestionnaire)),
       arguments_(std::move(arguments)),
       automatisation_(automatisation),
       evenements_([this](const std::deque<plateforme::Evenement>& lot) {
@@ -36,8 +47,12 @@ Bureau::Bureau(plateforme::Configuration configuration, std::vector<Greffon> gre
               webkit_web_view_evaluate_javascript(f->vue, script.data(), static_cast<gssize>(script.size()), nullptr,
                                                   nullptr, nullptr, nullptr, nullptr);
       }),
-      application_(std::make_shared<ApplicationBureau>(evenements_)) {
-    for (auto& g : greffons) greffons_.push_back(std::move(g));
+      application_(std::make_shared<ApplicationBureau>(*this, evenements_)) {
+    services_.table = &table_;
+    // Every call reaching the table comes from a window showing the local content.
+    services_.permis = [this](std::string_view fenetre, std::span<const std::string_view> requises) {
+        return plateforme::appel_permis(configuration_.autorisations, fenetre, true, requises);
+    };
     std::error_code ec;
     programme_ = std::filesystem::read_symlink("/proc/self/exe", ec);
 }
@@ -52,9 +67,9 @@ Fenetre* Bureau::fenetre_de(WebKitWebView* vue) {
     return nullptr;
 }
 
-const OperationGreffon* Bureau::operation_greffon(std::string_view commande) const {
-    for (const auto& g : greffons_)
-        if (auto it = g.operations.find(commande); it != g.operations.end()) return &it->second;
+Fenetre* Bureau::fenetre_nommee(std::string_view libelle) {
+    for (auto& f : fenetres_)
+        if (f->libelle == libelle) return f.get();
     return nullptr;
 }
 
@@ -62,12 +77,10 @@ namespace {
 
 void definir_icone() {
     auto png = icone_fenetre();
-    GInputStream* flux = g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr);
-    if (GdkPixbuf* image = gdk_pixbuf_new_from_stream(flux, nullptr, nullptr)) {
-        gtk_window_set_default_icon(image);
-        g_object_unref(image);
-    }
-    g_object_unref(flux);
+    plateforme::ObjetG<GInputStream> flux(
+        g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr));
+    plateforme::ObjetG<GdkPixbuf> image(gdk_pixbuf_new_from_stream(flux.get(), nullptr, nullptr));
+    if (image) gtk_window_set_default_icon(image.get());
 }
 
 // With VELQUIN_TRACE_DEMARRAGE set, the time of the first frame painted
@@ -82,10 +95,9 @@ void tracer_premiere_peinture(WebKitWebView* vue, WebKitLoadEvent evenement, gpo
     webkit_web_view_call_async_javascript_function(
         vue, corps, -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* res, gpointer) {
-            JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
-            if (v == nullptr) return;
-            std::fprintf(stderr, "velquin: premiere peinture %.0f\n", jsc_value_to_double(v));
-            g_object_unref(v);
+            plateforme::ObjetG<JSCValue> v(
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, nullptr));
+            if (v) std::fprintf(stderr, "velquin: premiere peinture %.0f\n", jsc_value_to_double(v.get()));
         },
         nullptr);
 }
@@ -95,18 +107,14 @@ void tracer_premiere_peinture(WebKitWebView* vue, WebKitLoadEvent evenement, gpo
 Resultat<Rien> Bureau::construire() {
     g_set_prgname(configuration_.identifiant.c_str());
     g_set_application_name(configuration_.nom_produit.c_str());
-    GError* err = nullptr;
-    if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &err)) {
-        std::string texte = err != nullptr ? err->message : "cannot open display";
-        if (err != nullptr) g_error_free(err);
-        return erreur(texte);
-    }
+    plateforme::ErreurG err;
+    if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, err.adresse()))
+        return erreur(err ? err->message : "cannot open display");
     auto donnees = dossier_donnees_application() / "webkit";
     auto cache = dossier_donnees_application() / "webkit-cache";
-    WebKitWebsiteDataManager* gestion = webkit_website_data_manager_new(
-        "base-data-directory", donnees.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-    contexte_ = webkit_web_context_new_with_website_data_manager(gestion);
-    g_object_unref(gestion);
+    plateforme::ObjetG<WebKitWebsiteDataManager> gestion(webkit_website_data_manager_new(
+        "base-data-directory", donnees.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    contexte_ = webkit_web_context_new_with_website_data_manager(gestion.get());
     webkit_web_context_set_cache_model(contexte_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
     WebKitSecurityManager* securite = webkit_web_context_get_security_manager(contexte_);
@@ -129,24 +137,22 @@ Fenetre& Bureau::creer_fenetre() {
     auto f = std::make_unique<Fenetre>();
     f->libelle = cf.libelle;
 
-    WebKitUserContentManager* contenu = webkit_user_content_manager_new();
+    plateforme::ObjetG<WebKitUserContentManager> contenu(webkit_user_content_manager_new());
     auto script = script_page();
     std::string source(script);
-    WebKitUserScript* us = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(contenu, us);
-    webkit_user_script_unref(us);
+    plateforme::Tenu<WebKitUserScript, &webkit_user_script_unref> us(webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+        nullptr));
+    webkit_user_content_manager_add_script(contenu.get(), us.get());
 
-    WebKitSettings* reglages = webkit_settings_new();
+    plateforme::ObjetG<WebKitSettings> reglages(webkit_settings_new());
 #ifndef NDEBUG
-    webkit_settings_set_enable_developer_extras(reglages, TRUE);
+    webkit_settings_set_enable_developer_extras(reglages.get(), TRUE);
 #endif
-    webkit_settings_set_enable_back_forward_navigation_gestures(reglages, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(reglages.get(), FALSE);
     f->vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte_, "user-content-manager",
-                                          contenu, "settings", reglages, "is-controlled-by-automation",
+                                          contenu.get(), "settings", reglages.get(), "is-controlled-by-automation",
                                           automatisation_ ? TRUE : FALSE, nullptr));
-    g_object_unref(contenu);
-    g_object_unref(reglages);
     GdkRGBA fond{cf.fond.rouge / 255.0, cf.fond.vert / 255.0, cf.fond.bleu / 255.0, cf.fond.alpha / 255.0};
     webkit_web_view_set_background_color(f->vue, &fond);
 
@@ -162,14 +168,13 @@ Fenetre& Bureau::creer_fenetre() {
     gtk_window_set_decorated(w, cf.decoree);
     gtk_window_set_position(w, cf.centree ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
 
-    GtkCssProvider* css = gtk_css_provider_new();
+    plateforme::ObjetG<GtkCssProvider> css(gtk_css_provider_new());
     char regle[96];
     std::snprintf(regle, sizeof regle, "window { background-color: #%02X%02X%02X; }", cf.fond.rouge, cf.fond.vert,
                   cf.fond.bleu);
-    gtk_css_provider_load_from_data(css, regle, -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(f->fenetre), GTK_STYLE_PROVIDER(css),
+    gtk_css_provider_load_from_data(css.get(), regle, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(f->fenetre), GTK_STYLE_PROVIDER(css.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
 
     gtk_container_add(GTK_CONTAINER(f->fenetre), GTK_WIDGET(f->vue));
     g_signal_connect(f->fenetre, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
@@ -193,7 +198,7 @@ Fenetre& Bureau::creer_fenetre() {
     return ref;
 }
 
-int Bureau::executer() {
+int Bureau::boucle_evenements() {
     gtk_main();
     return 0;
 }

@@ -7,15 +7,16 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "plateforme/base/coffre_secret.hpp"
 #include "plateforme/base/configuration.hpp"
 #include "plateforme/base/evenements.hpp"
 #include "lib/pont/appel.hpp"
+#include "lib/pont/commande.hpp"
 #include "lib/pont/gestionnaire.hpp"
 
 namespace velquin::bureau {
@@ -28,40 +29,37 @@ struct Fenetre {
     WebKitWebView* vue = nullptr;
 };
 
-// One plugin call as the IPC hands it over, on the main thread.
-struct AppelGreffon {
-    Bureau& bureau;
-    Fenetre& fenetre;
-    const Json& arguments;
-    Repondeur repondre;  // callable from any thread
-};
-using OperationGreffon = std::function<void(AppelGreffon&)>;
-
+// A plugin: its operations ("plugin:name|op" rows of the table of page
+// calls) and its hooks into the web context and the window.
 struct Greffon {
-    std::map<std::string, OperationGreffon, std::less<>> operations;  // "plugin:nom|op" -> operation
+    std::vector<Commande> operations;
     std::function<void(Bureau&)> initialiser;  // after the web context exists
     std::function<void(Bureau&, Fenetre&)> preparer_fenetre;
 };
 
-using Gestionnaire = std::function<bool(Appel, const Services&)>;
-
 // The application as commands see it.
 class ApplicationBureau : public Application {
 public:
-    explicit ApplicationBureau(plateforme::FileEvenements& file) : file_(file) {}
+    ApplicationBureau(Bureau& bureau, plateforme::FileEvenements& file) : bureau_(bureau), file_(file) {}
     void emettre(std::string_view evenement, const JsonOrdonne& charge) override;
     void emettre_json(std::string_view evenement, std::string charge_json) override;
     std::filesystem::path dossier_donnees() const override;
     std::filesystem::path dossier_ressources() const override;
+    Coffre& coffre() override { return coffre_; }
+    Bureau& bureau() const { return bureau_; }
 
 private:
+    Bureau& bureau_;
     plateforme::FileEvenements& file_;
+    plateforme::CoffreSecret coffre_;
 };
 
 class Bureau {
 public:
+    // `services.table` holds the commands; the plugins' operations join
+    // them in the table this application answers from.
     Bureau(plateforme::Configuration configuration, std::vector<Greffon> greffons, Services services,
-           Gestionnaire gestionnaire, std::vector<std::string> arguments, bool automatisation);
+           std::vector<std::string> arguments, bool automatisation);
     ~Bureau();
 
     // Creates the web context, the schemes and the configured window.
@@ -69,19 +67,18 @@ public:
     Resultat<Rien> construire();
 
     // Runs the event loop until the program is quit; the exit status.
-    int executer();
+    int boucle_evenements();
 
     // Sends an event to every window, from any thread.
     void emettre(std::string nom, std::string charge_json);
 
     Fenetre* fenetre_de(WebKitWebView* vue);
+    Fenetre* fenetre_nommee(std::string_view libelle);
     Fenetre* fenetre_principale() { return fenetres_.empty() ? nullptr : fenetres_.front().get(); }
 
     const plateforme::Configuration& configuration() const { return configuration_; }
     const Services& services() const { return services_; }
-    const Gestionnaire& gestionnaire() const { return gestionnaire_; }
     std::shared_ptr<ApplicationBureau> application() const { return application_; }
-    const OperationGreffon* operation_greffon(std::string_view commande) const;
     WebKitWebContext* contexte_web() const { return contexte_; }
     const std::filesystem::path& programme() const { return programme_; }
     const std::vector<std::string>& arguments() const { return arguments_; }
@@ -92,8 +89,8 @@ private:
 
     plateforme::Configuration configuration_;
     std::vector<Greffon> greffons_;
+    TableCommandes table_;
     Services services_;
-    Gestionnaire gestionnaire_;
     std::vector<std::string> arguments_;
     bool automatisation_;
     std::filesystem::path programme_;

@@ -12,11 +12,6 @@ Constructeur& Constructeur::gerer(std::shared_ptr<Etat> etat) {
     return *this;
 }
 
-Constructeur& Constructeur::gestionnaire(Gestionnaire g) {
-    gestionnaire_ = std::move(g);
-    return *this;
-}
-
 Constructeur& Constructeur::runtime(Runtime* r) {
     runtime_ = r;
     return *this;
@@ -29,9 +24,9 @@ Constructeur& Constructeur::table(const TableCommandes* t) {
 
 Resultat<std::unique_ptr<Bureau>> Constructeur::construire(plateforme::Configuration configuration,
                                                            std::vector<std::string> arguments, bool automatisation) {
-    if (!etat_ || !gestionnaire_ || runtime_ == nullptr || table_ == nullptr) return erreur("application incomplete");
+    if (!etat_ || runtime_ == nullptr || table_ == nullptr) return erreur("application incomplete");
     auto b = std::make_unique<Bureau>(std::move(configuration), std::move(greffons_), Services{etat_, runtime_, table_},
-                                      std::move(gestionnaire_), std::move(arguments), automatisation);
+                                      std::move(arguments), automatisation);
     if (auto r = b->construire(); !r) return r.erreur();
     return b;
 }

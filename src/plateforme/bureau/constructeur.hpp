@@ -1,6 +1,6 @@
 #pragma once
 // Gathers what the desktop application is built from: plugins in order,
-// the shared state, the command handler; then builds it.
+// the shared state, the runtime and the command table; then builds it.
 
 #include <memory>
 #include <string>
@@ -16,7 +16,6 @@ public:
     Constructeur& greffon(Greffon g);
     // The state store: the one `Etat` every command receives.
     Constructeur& gerer(std::shared_ptr<Etat> etat);
-    Constructeur& gestionnaire(Gestionnaire g);
     Constructeur& runtime(Runtime* r);
     Constructeur& table(const TableCommandes* t);
 
@@ -26,16 +25,8 @@ public:
 private:
     std::vector<Greffon> greffons_;
     std::shared_ptr<Etat> etat_;
-    Gestionnaire gestionnaire_;
     Runtime* runtime_ = nullptr;
     const TableCommandes* table_ = nullptr;
 };
-
-// The five plugins.
-Greffon greffon_processus();
-Greffon greffon_mise_a_jour();
-Greffon greffon_notification();
-Greffon greffon_dialogue();
-Greffon greffon_ouvreur();
 
 }  // namespace velquin::bureau

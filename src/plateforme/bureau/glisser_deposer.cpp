@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "lib/fichiers/chemins.hpp"
+#include "plateforme/base/tenu.hpp"
 #include "plateforme/bureau/bureau.hpp"
 #include "lib/pont/commande.hpp"
 
@@ -72,14 +73,11 @@ void donnees(GtkWidget* w, GdkDragContext* ctx, gint, gint, GtkSelectionData* se
     // The data was asked for here; the web view's own handler must not see it.
     g_signal_stop_emission_by_name(w, "drag-data-received");
     JsonOrdonne chemins = JsonOrdonne::array();
-    if (gchar** uris = gtk_selection_data_get_uris(sel)) {
-        for (gchar** u = uris; *u != nullptr; ++u)
-            if (gchar* f = g_filename_from_uri(*u, nullptr, nullptr)) {
-                chemins.push_back(texte_chemin(f));
-                g_free(f);
-            }
-        g_strfreev(uris);
-    }
+    plateforme::Tenu<gchar*, &g_strfreev> uris(gtk_selection_data_get_uris(sel));
+    if (uris)
+        for (gchar** u = uris.get(); *u != nullptr; ++u)
+            if (plateforme::TexteG f(g_filename_from_uri(*u, nullptr, nullptr)); f)
+                chemins.push_back(texte_chemin(f.get()));
     if (g.depot) {
         emettre(g, "velquin://drag-drop", JsonOrdonne{{"paths", chemins}, {"position", position(g)}});
         gtk_drag_finish(ctx, TRUE, FALSE, temps);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "plateforme/base/tenu.hpp"
+
 namespace velquin::bureau {
 
 namespace {
@@ -9,22 +11,20 @@ namespace {
 template <class C>
 void terminer(WebKitURISchemeRequest* requete, int statut, std::string_view type, C corps) {
     auto* garde = new C(std::move(corps));
-    GBytes* octets = g_bytes_new_with_free_func(garde->data(), garde->size(),
-                                                [](gpointer p) { delete static_cast<C*>(p); }, garde);
-    GInputStream* flux = g_memory_input_stream_new_from_bytes(octets);
-    WebKitURISchemeResponse* rep = webkit_uri_scheme_response_new(flux, static_cast<gint64>(g_bytes_get_size(octets)));
-    webkit_uri_scheme_response_set_status(rep, static_cast<guint>(statut), nullptr);
+    plateforme::OctetsG octets(g_bytes_new_with_free_func(garde->data(), garde->size(),
+                                                          [](gpointer p) { delete static_cast<C*>(p); }, garde));
+    plateforme::ObjetG<GInputStream> flux(g_memory_input_stream_new_from_bytes(octets.get()));
+    plateforme::ObjetG<WebKitURISchemeResponse> rep(
+        webkit_uri_scheme_response_new(flux.get(), static_cast<gint64>(g_bytes_get_size(octets.get()))));
+    webkit_uri_scheme_response_set_status(rep.get(), static_cast<guint>(statut), nullptr);
     std::string t(type);
-    webkit_uri_scheme_response_set_content_type(rep, t.c_str());
+    webkit_uri_scheme_response_set_content_type(rep.get(), t.c_str());
     SoupMessageHeaders* entetes = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(entetes, "Cache-Control", "no-store");
     soup_message_headers_append(entetes, "Content-Type", t.c_str());
     soup_message_headers_append(entetes, "Access-Control-Allow-Origin", "velquin://localhost");
-    webkit_uri_scheme_response_set_http_headers(rep, entetes);
-    webkit_uri_scheme_request_finish_with_response(requete, rep);
-    g_object_unref(rep);
-    g_object_unref(flux);
-    g_bytes_unref(octets);
+    webkit_uri_scheme_response_set_http_headers(rep.get(), entetes);
+    webkit_uri_scheme_request_finish_with_response(requete, rep.get());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The page's calls: POST velquin://localhost/__ipc__/<command>, with a JSON
-// or raw body, answered by the command handler or a plugin once the
-// window's grants allow them.
+// The page's calls: POST velquin://localhost/__ipc__/<name>, with a JSON or
+// raw body, from the window's local content; the bridge answers them from
+// the table of page calls.
 
 #include "plateforme/bureau/transport_ipc.hpp"
 
@@ -19,10 +19,10 @@
 #include <thread>
 
 #include "lib/pont/entetes.hpp"
+#include "lib/pont/gestionnaire.hpp"
 #include "lib/texte/pourcent.hpp"
 #include "plateforme/base/corps_json.hpp"
 #include "plateforme/base/fil_principal.hpp"
-#include "plateforme/base/permissions.hpp"
 #include "plateforme/bureau/bureau.hpp"
 #include "plateforme/bureau/reponse_schema.hpp"
 
@@ -231,31 +231,9 @@ void distribuer(AppelRecu& a) {
     }
     Charge& charge = *a.charge;
 
-    if (commande.starts_with("plugin:")) {
-        // Refused before any program code runs.
-        if (!plateforme::appel_permis(b.configuration().autorisations, fenetre->libelle, true, commande)) {
-            repondre(Reponse::echec(commande + " not allowed on window " + fenetre->libelle));
-            return;
-        }
-        const OperationGreffon* op = b.operation_greffon(commande);
-        if (op == nullptr) {
-            repondre(Reponse::echec("Command " + commande + " not found"));
-            return;
-        }
-        static const Json vide = Json::object();
-        const Json& args = std::holds_alternative<Json>(charge) ? std::get<Json>(charge) : vide;
-        AppelGreffon appel{b, *fenetre, args.is_object() ? args : vide, repondre};
-        // A mistyped argument must not escape into WebKit's callback.
-        try {
-            (*op)(appel);
-        } catch (const std::exception& e) {
-            repondre(Reponse::echec(e.what()));
-        }
-        return;
-    }
-
-    Appel appel{commande, Requete{std::move(charge), std::move(a.entetes)}, b.application(), repondre};
-    if (!b.gestionnaire()(std::move(appel), b.services())) repondre(Reponse::echec("Command " + commande + " not found"));
+    traiter_appel(Appel{commande, Requete{std::move(charge), std::move(a.entetes)}, b.application(), repondre,
+                        fenetre->libelle},
+                  b.services());
 }
 
 void distribuer_et_tracer(AppelRecu& a) {

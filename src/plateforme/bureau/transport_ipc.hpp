@@ -9,9 +9,9 @@ namespace velquin::bureau {
 
 class Bureau;
 
-// Answers one call to the command `nom_code` (percent-escaped), on the main
-// thread: refused unless the window's local content sent it, then handed to
-// the command handler or a plugin.
+// Answers one call to `nom_code` (percent-escaped), on the main thread:
+// refused unless the window's local content sent it, then handed to the
+// bridge.
 void traiter_ipc(Bureau& bureau, WebKitURISchemeRequest* requete, std::string_view nom_code);
 
 }  // namespace velquin::bureau

@@ -4,95 +4,132 @@
 #include <glib.h>
 
 #include "lib/fichiers/chemins.hpp"
-#include "plateforme/bureau/greffons/reponses.hpp"
 #include "lib/pont/application_locale.hpp"
+#include "plateforme/bureau/greffons/greffon.hpp"
+#include "plateforme/bureau/greffons/greffons.hpp"
 
 namespace velquin::bureau {
 
 namespace {
 
-Greffon application() {
-    Greffon g;
-    g.operations["plugin:app|name"] = [](AppelGreffon& a) { repondre_json(a, a.bureau.configuration().nom_produit); };
-    g.operations["plugin:app|version"] = [](AppelGreffon& a) { repondre_json(a, a.bureau.configuration().version_texte); };
-    g.operations["plugin:app|identifier"] = [](AppelGreffon& a) {
-        repondre_json(a, a.bureau.configuration().identifiant);
-    };
-    return g;
+constexpr std::string_view kApp = "core:app:default";
+constexpr std::string_view kEvenements = "core:event:default";
+constexpr std::string_view kFenetre = "core:window:default";
+constexpr std::string_view kChemins = "core:path:default";
+
+using M = Mode;
+
+Resultat<Rien> emettre(const Contexte& ctx, std::optional<std::string> nom, std::optional<Json> charge) {
+    if (!nom || nom->empty()) return erreur("Nom d'événement manquant");
+    bureau_de(ctx).emettre(std::move(*nom), charge ? json_compact(*charge) : "null");
+    return Rien{};
 }
 
-Greffon evenements() {
-    Greffon g;
-    g.operations["plugin:event|emit"] = [](AppelGreffon& a) {
-        std::string nom = plateforme::texte_champ(a.arguments, "event");
-        if (nom.empty()) return repondre_erreur(a, "Nom d'événement manquant");
-        auto it = a.arguments.find("payload");
-        std::string charge = it == a.arguments.end() ? "null" : json_compact(*it);
-        a.bureau.emettre(std::move(nom), std::move(charge));
-        repondre_json(a, nullptr);
+Resultat<std::string> resoudre_dossier(std::optional<std::string> nom) {
+    std::string d = nom.value_or("");
+    auto special = [](GUserDirectory u) -> std::string {
+        const char* p = g_get_user_special_dir(u);
+        return p != nullptr ? p : "";
     };
-    // Listeners live in the page; these only confirm.
-    g.operations["plugin:event|listen"] = [](AppelGreffon& a) { repondre_json(a, nullptr); };
-    g.operations["plugin:event|unlisten"] = [](AppelGreffon& a) { repondre_json(a, nullptr); };
-    return g;
+    std::string r;
+    if (d == "home") r = g_get_home_dir();
+    else if (d == "document") r = special(G_USER_DIRECTORY_DOCUMENTS);
+    else if (d == "download") r = special(G_USER_DIRECTORY_DOWNLOAD);
+    else if (d == "desktop") r = special(G_USER_DIRECTORY_DESKTOP);
+    else if (d == "picture") r = special(G_USER_DIRECTORY_PICTURES);
+    else if (d == "temp") r = g_get_tmp_dir();
+    else if (d == "appData" || d == "appLocalData") r = dossier_donnees_application().string();
+    else if (d == "resource") r = dossier_ressources_application().string();
+    if (r.empty()) return erreur("Dossier inconnu : " + d);
+    return texte_chemin(r);
 }
 
-Greffon fenetre() {
-    Greffon g;
-    g.operations["plugin:window|title"] = [](AppelGreffon& a) {
-        const char* t = gtk_window_get_title(GTK_WINDOW(a.fenetre.fenetre));
-        repondre_json(a, t != nullptr ? t : "");
-    };
-    g.operations["plugin:window|inner_size"] = [](AppelGreffon& a) {
-        GtkAllocation r;
-        gtk_widget_get_allocation(GTK_WIDGET(a.fenetre.vue), &r);
-        repondre_json(a, JsonOrdonne{{"width", r.width}, {"height", r.height}});
-    };
-    g.operations["plugin:window|is_maximized"] = [](AppelGreffon& a) {
-        repondre_json(a, static_cast<bool>(gtk_window_is_maximized(GTK_WINDOW(a.fenetre.fenetre))));
-    };
-    g.operations["plugin:window|toggle_maximize"] = [](AppelGreffon& a) {
-        GtkWindow* w = GTK_WINDOW(a.fenetre.fenetre);
-        if (gtk_window_is_maximized(w)) gtk_window_unmaximize(w);
-        else gtk_window_maximize(w);
-        repondre_json(a, nullptr);
-    };
-    return g;
+Resultat<std::string> joindre(std::optional<Json> chemins) {
+    if (!chemins || !chemins->is_array()) return erreur("Chemins manquants");
+    std::filesystem::path p;
+    for (const auto& e : *chemins)
+        if (e.is_string()) p /= e.get<std::string>();
+    return texte_chemin(p);
 }
 
-Greffon chemins() {
-    Greffon g;
-    g.operations["plugin:path|resolve_directory"] = [](AppelGreffon& a) {
-        std::string d = plateforme::texte_champ(a.arguments, "directory");
-        auto special = [](GUserDirectory u) -> std::string {
-            const char* p = g_get_user_special_dir(u);
-            return p != nullptr ? p : "";
-        };
-        std::string r;
-        if (d == "home") r = g_get_home_dir();
-        else if (d == "document") r = special(G_USER_DIRECTORY_DOCUMENTS);
-        else if (d == "download") r = special(G_USER_DIRECTORY_DOWNLOAD);
-        else if (d == "desktop") r = special(G_USER_DIRECTORY_DESKTOP);
-        else if (d == "picture") r = special(G_USER_DIRECTORY_PICTURES);
-        else if (d == "temp") r = g_get_tmp_dir();
-        else if (d == "appData" || d == "appLocalData") r = dossier_donnees_application().string();
-        else if (d == "resource") r = dossier_ressources_application().string();
-        if (r.empty()) return repondre_erreur(a, "Dossier inconnu : " + d);
-        repondre_json(a, texte_chemin(r));
+// Runs `f` on the calling window's GTK window and view.
+template <class F>
+auto sur_fenetre(F f) {
+    return [f](const Contexte& ctx) -> decltype(f(std::declval<Fenetre&>())) {
+        auto fenetre = fenetre_de(ctx);
+        if (!fenetre) return fenetre.erreur();
+        return f(**fenetre);
     };
-    g.operations["plugin:path|join"] = [](AppelGreffon& a) {
-        auto it = a.arguments.find("paths");
-        if (it == a.arguments.end() || !it->is_array()) return repondre_erreur(a, "Chemins manquants");
-        std::filesystem::path p;
-        for (const auto& e : *it)
-            if (e.is_string()) p /= e.get<std::string>();
-        repondre_json(a, texte_chemin(p));
-    };
-    return g;
 }
 
 }  // namespace
 
-std::vector<Greffon> greffons_coeur() { return {application(), evenements(), fenetre(), chemins()}; }
+Greffon greffon_application() {
+    Greffon g;
+    g.operations = {
+        {"plugin:app|name", M::sync,
+         operation([](const Contexte& c) { return Resultat<std::string>(bureau_de(c).configuration().nom_produit); }),
+         {kApp}},
+        {"plugin:app|version", M::sync,
+         operation([](const Contexte& c) { return Resultat<std::string>(bureau_de(c).configuration().version_texte); }),
+         {kApp}},
+        {"plugin:app|identifier", M::sync,
+         operation([](const Contexte& c) { return Resultat<std::string>(bureau_de(c).configuration().identifiant); }),
+         {kApp}},
+    };
+    return g;
+}
+
+Greffon greffon_evenements() {
+    Greffon g;
+    // Listeners live in the page; listen and unlisten only confirm.
+    auto confirmer = [] { return Resultat<Rien>(Rien{}); };
+    g.operations = {
+        {"plugin:event|emit", M::sync, operation(&emettre, arg::texte_optionnel("event"), arg::valeur_optionnelle("payload")),
+         {kEvenements}},
+        {"plugin:event|listen", M::sync, operation(confirmer), {kEvenements}},
+        {"plugin:event|unlisten", M::sync, operation(confirmer), {kEvenements}},
+    };
+    return g;
+}
+
+Greffon greffon_fenetre() {
+    Greffon g;
+    g.operations = {
+        {"plugin:window|title", M::sync, operation(sur_fenetre([](Fenetre& f) -> Resultat<std::string> {
+             const char* t = gtk_window_get_title(GTK_WINDOW(f.fenetre));
+             return std::string(t != nullptr ? t : "");
+         })),
+         {kFenetre}},
+        {"plugin:window|inner_size", M::sync, operation(sur_fenetre([](Fenetre& f) -> Resultat<JsonOrdonne> {
+             GtkAllocation r;
+             gtk_widget_get_allocation(GTK_WIDGET(f.vue), &r);
+             return JsonOrdonne{{"width", r.width}, {"height", r.height}};
+         })),
+         {kFenetre}},
+        {"plugin:window|is_maximized", M::sync, operation(sur_fenetre([](Fenetre& f) -> Resultat<bool> {
+             return static_cast<bool>(gtk_window_is_maximized(GTK_WINDOW(f.fenetre)));
+         })),
+         {kFenetre}},
+        {"plugin:window|toggle_maximize", M::sync, operation(sur_fenetre([](Fenetre& f) -> Resultat<Rien> {
+             GtkWindow* w = GTK_WINDOW(f.fenetre);
+             if (gtk_window_is_maximized(w)) gtk_window_unmaximize(w);
+             else gtk_window_maximize(w);
+             return Rien{};
+         })),
+         {kFenetre}},
+    };
+    return g;
+}
+
+Greffon greffon_chemins() {
+    Greffon g;
+    g.operations = {
+        {"plugin:path|resolve_directory", M::sync, operation(&resoudre_dossier, arg::texte_optionnel("directory")),
+         {kChemins}},
+        {"plugin:path|join", M::sync, operation(&joindre, arg::valeur_optionnelle("paths")), {kChemins}},
+    };
+    return g;
+}
 
 }  // namespace velquin::bureau

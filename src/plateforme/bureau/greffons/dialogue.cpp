@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "lib/fichiers/chemins.hpp"
-#include "plateforme/bureau/constructeur.hpp"
-#include "plateforme/bureau/greffons/reponses.hpp"
+#include "plateforme/base/champ_json.hpp"
+#include "plateforme/base/tenu.hpp"
+#include "plateforme/bureau/greffons/greffon.hpp"
+#include "plateforme/bureau/greffons/greffons.hpp"
 
 namespace velquin::bureau {
 
@@ -17,41 +19,43 @@ GtkMessageType type_message(const std::string& genre) {
     return GTK_MESSAGE_INFO;
 }
 
+// What a box shows: the page's options.
+struct Boite {
+    std::optional<std::string> message, titre, genre;
+};
+
 // A box with up to two buttons; the answer is true for the first.
-void boite(AppelGreffon& a, const std::string& oui, const std::string& non) {
-    const Json& args = a.arguments;
-    std::string titre = plateforme::texte_champ(args, "title");
-    GtkWidget* d = gtk_message_dialog_new(GTK_WINDOW(a.fenetre.fenetre), GTK_DIALOG_DESTROY_WITH_PARENT,
-                                          type_message(plateforme::texte_champ(args, "kind")), GTK_BUTTONS_NONE, "%s",
-                                          plateforme::texte_champ(args, "message").c_str());
-    gtk_window_set_title(GTK_WINDOW(d), titre.empty() ? a.bureau.configuration().nom_produit.c_str() : titre.c_str());
+void boite(const Contexte& ctx, const Rappel<bool>& rappel, const Boite& options, const std::string& oui,
+           const std::string& non) {
+    auto fenetre = fenetre_de(ctx);
+    if (!fenetre) return rappel(fenetre.erreur());
+    std::string titre = options.titre.value_or("");
+    GtkWidget* d = gtk_message_dialog_new(GTK_WINDOW((*fenetre)->fenetre), GTK_DIALOG_DESTROY_WITH_PARENT,
+                                          type_message(options.genre.value_or("")), GTK_BUTTONS_NONE, "%s",
+                                          options.message.value_or("").c_str());
+    gtk_window_set_title(GTK_WINDOW(d),
+                         titre.empty() ? bureau_de(ctx).configuration().nom_produit.c_str() : titre.c_str());
     if (!non.empty()) gtk_dialog_add_button(GTK_DIALOG(d), non.c_str(), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(d), oui.c_str(), GTK_RESPONSE_OK);
     gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
-    auto* rep = new Repondeur(a.repondre);
     g_signal_connect_data(d, "response", G_CALLBACK(+[](GtkDialog* d, gint r, gpointer p) {
-                              (*static_cast<Repondeur*>(p))(Reponse::valeur(r == GTK_RESPONSE_OK ? "true" : "false"));
+                              (*static_cast<Rappel<bool>*>(p))(r == GTK_RESPONSE_OK);
                               gtk_widget_destroy(GTK_WIDGET(d));
                           }),
-                          rep, [](gpointer p, GClosure*) { delete static_cast<Repondeur*>(p); }, G_CONNECT_DEFAULT);
+                          new Rappel<bool>(rappel), [](gpointer p, GClosure*) { delete static_cast<Rappel<bool>*>(p); },
+                          G_CONNECT_DEFAULT);
     // Closing the window without a button counts as "no".
     g_signal_connect_data(d, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer p) {
-                              (*static_cast<Repondeur*>(p))(Reponse::valeur("false"));
+                              (*static_cast<Rappel<bool>*>(p))(false);
                           }),
-                          new Repondeur(a.repondre), [](gpointer p, GClosure*) { delete static_cast<Repondeur*>(p); },
+                          new Rappel<bool>(rappel), [](gpointer p, GClosure*) { delete static_cast<Rappel<bool>*>(p); },
                           G_CONNECT_DEFAULT);
     gtk_window_present(GTK_WINDOW(d));
 }
 
-std::string etiquette(const Json& args, const char* cle, const char* defaut) {
-    std::string t = plateforme::texte_champ(args, cle);
-    return t.empty() ? defaut : t;
-}
-
-void ajouter_filtres(GtkFileChooser* c, const Json& args) {
-    auto it = args.find("filters");
-    if (it == args.end() || !it->is_array()) return;
-    for (const auto& f : *it) {
+void ajouter_filtres(GtkFileChooser* c, const std::optional<Json>& filtres) {
+    if (!filtres || !filtres->is_array()) return;
+    for (const auto& f : *filtres) {
         if (!f.is_object()) continue;
         GtkFileFilter* filtre = gtk_file_filter_new();
         gtk_file_filter_set_name(filtre, plateforme::texte_champ(f, "name").c_str());
@@ -62,20 +66,33 @@ void ajouter_filtres(GtkFileChooser* c, const Json& args) {
     }
 }
 
-void selecteur(AppelGreffon& a, bool enregistrer) {
-    const Json& args = a.arguments;
-    bool dossier = args.value("directory", false);
-    bool plusieurs = !enregistrer && args.value("multiple", false);
+// The chosen file names: each a GLib allocation, released with the list.
+void liberer_noms(GSList* l) { g_slist_free_full(l, g_free); }
+using ListeNoms = plateforme::Tenu<GSList, &liberer_noms>;
+
+// What a chooser takes from the page.
+struct Selecteur {
+    std::optional<std::string> titre, chemin_defaut;
+    std::optional<bool> dossier, plusieurs;
+    std::optional<Json> filtres;
+};
+
+// The chosen path, the list of them with `multiple`, or null when cancelled.
+void selecteur(const Contexte& ctx, const Rappel<JsonOrdonne>& rappel, const Selecteur& options, bool enregistrer) {
+    auto fenetre = fenetre_de(ctx);
+    if (!fenetre) return rappel(fenetre.erreur());
+    bool dossier = options.dossier.value_or(false);
+    bool plusieurs = !enregistrer && options.plusieurs.value_or(false);
     GtkFileChooserAction action = enregistrer ? GTK_FILE_CHOOSER_ACTION_SAVE
                                   : dossier   ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                               : GTK_FILE_CHOOSER_ACTION_OPEN;
-    std::string titre = plateforme::texte_champ(args, "title");
+    std::string titre = options.titre.value_or("");
     GtkFileChooserNative* n = gtk_file_chooser_native_new(titre.empty() ? nullptr : titre.c_str(),
-                                                          GTK_WINDOW(a.fenetre.fenetre), action, nullptr, nullptr);
+                                                          GTK_WINDOW((*fenetre)->fenetre), action, nullptr, nullptr);
     GtkFileChooser* c = GTK_FILE_CHOOSER(n);
     gtk_file_chooser_set_select_multiple(c, plusieurs);
     gtk_file_chooser_set_do_overwrite_confirmation(c, TRUE);
-    if (std::string defaut = plateforme::texte_champ(args, "defaultPath"); !defaut.empty()) {
+    if (std::string defaut = options.chemin_defaut.value_or(""); !defaut.empty()) {
         std::filesystem::path p(defaut);
         std::error_code ec;
         if (std::filesystem::is_directory(p, ec)) {
@@ -85,46 +102,72 @@ void selecteur(AppelGreffon& a, bool enregistrer) {
             if (enregistrer) gtk_file_chooser_set_current_name(c, p.filename().c_str());
         }
     }
-    ajouter_filtres(c, args);
+    ajouter_filtres(c, options.filtres);
     struct Attente {
-        Repondeur repondre;
+        Rappel<JsonOrdonne> rappel;
         bool plusieurs;
     };
     g_signal_connect_data(n, "response", G_CALLBACK(+[](GtkNativeDialog* n, gint r, gpointer p) {
                               auto* at = static_cast<Attente*>(p);
                               JsonOrdonne rep = nullptr;
                               if (r == GTK_RESPONSE_ACCEPT) {
-                                  GSList* fichiers = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(n));
+                                  ListeNoms fichiers(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(n)));
                                   JsonOrdonne liste = JsonOrdonne::array();
-                                  for (GSList* l = fichiers; l != nullptr; l = l->next) {
+                                  for (GSList* l = fichiers.get(); l != nullptr; l = l->next)
                                       liste.push_back(texte_chemin(static_cast<char*>(l->data)));
-                                      g_free(l->data);
-                                  }
-                                  g_slist_free(fichiers);
                                   if (at->plusieurs) rep = liste;
                                   else if (!liste.empty()) rep = liste[0];
                               }
-                              at->repondre(Reponse::valeur(json_compact(rep)));
+                              at->rappel(std::move(rep));
                               g_object_unref(n);
                           }),
-                          new Attente{a.repondre, plusieurs},
+                          new Attente{rappel, plusieurs},
                           [](gpointer p, GClosure*) { delete static_cast<Attente*>(p); }, G_CONNECT_DEFAULT);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(n));
+}
+
+// A box's row: `oui` and `non` are the option keys of its buttons and their defaults.
+Operation operation_boite(std::pair<std::string_view, const char*> oui, std::pair<std::string_view, const char*> non) {
+    return operation_differee<bool>(
+        [oui, non](const Contexte& ctx, const Rappel<bool>& rappel, std::optional<std::string> message,
+                   std::optional<std::string> titre, std::optional<std::string> genre,
+                   std::optional<std::string> etiquette_oui, std::optional<std::string> etiquette_non) {
+            auto etiquette = [](const std::optional<std::string>& t, const char* defaut) {
+                return t && !t->empty() ? *t : std::string(defaut);
+            };
+            boite(ctx, rappel, Boite{std::move(message), std::move(titre), std::move(genre)},
+                  etiquette(etiquette_oui, oui.second), non.first.empty() ? "" : etiquette(etiquette_non, non.second));
+        },
+        arg::texte_optionnel("message"), arg::texte_optionnel("title"), arg::texte_optionnel("kind"), arg::texte_optionnel(oui.first),
+        arg::texte_optionnel(non.first.empty() ? oui.first : non.first));
+}
+
+Operation operation_selecteur(bool enregistrer) {
+    return operation_differee<JsonOrdonne>(
+        [enregistrer](const Contexte& ctx, const Rappel<JsonOrdonne>& rappel, std::optional<std::string> titre,
+                      std::optional<std::string> chemin_defaut, std::optional<bool> dossier,
+                      std::optional<bool> plusieurs, std::optional<Json> filtres) {
+            selecteur(ctx, rappel,
+                      Selecteur{std::move(titre), std::move(chemin_defaut), dossier, plusieurs, std::move(filtres)},
+                      enregistrer);
+        },
+        arg::texte_optionnel("title"), arg::texte_optionnel("defaultPath"), arg::booleen_optionnel("directory"),
+        arg::booleen_optionnel("multiple"), arg::valeur_optionnelle("filters"));
 }
 
 }  // namespace
 
 Greffon greffon_dialogue() {
     Greffon g;
-    g.operations["plugin:dialog|message"] = [](AppelGreffon& a) { boite(a, etiquette(a.arguments, "okLabel", "OK"), ""); };
-    g.operations["plugin:dialog|ask"] = [](AppelGreffon& a) {
-        boite(a, etiquette(a.arguments, "yesLabel", "Oui"), etiquette(a.arguments, "noLabel", "Non"));
+    constexpr std::string_view kPermission = "dialog:default";
+    g.operations = {
+        {"plugin:dialog|message", Mode::sync, operation_boite({"okLabel", "OK"}, {"", ""}), {kPermission}},
+        {"plugin:dialog|ask", Mode::sync, operation_boite({"yesLabel", "Oui"}, {"noLabel", "Non"}), {kPermission}},
+        {"plugin:dialog|confirm", Mode::sync, operation_boite({"okLabel", "OK"}, {"cancelLabel", "Annuler"}),
+         {kPermission}},
+        {"plugin:dialog|open", Mode::sync, operation_selecteur(false), {kPermission}},
+        {"plugin:dialog|save", Mode::sync, operation_selecteur(true), {kPermission}},
     };
-    g.operations["plugin:dialog|confirm"] = [](AppelGreffon& a) {
-        boite(a, etiquette(a.arguments, "okLabel", "OK"), etiquette(a.arguments, "cancelLabel", "Annuler"));
-    };
-    g.operations["plugin:dialog|open"] = [](AppelGreffon& a) { selecteur(a, false); };
-    g.operations["plugin:dialog|save"] = [](AppelGreffon& a) { selecteur(a, true); };
     return g;
 }
 

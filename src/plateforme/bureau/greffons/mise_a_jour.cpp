@@ -1,13 +1,14 @@
 // "updater": check the manifest, download and verify the package, install
-// it over the program file. Network work runs on the blocking pool.
+// it over the program file. The operations run on the task pool and their
+// network work on the blocking pool.
 
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "plateforme/base/mise_a_jour.hpp"
-#include "plateforme/bureau/constructeur.hpp"
-#include "plateforme/bureau/greffons/reponses.hpp"
+#include "plateforme/bureau/greffons/greffon.hpp"
+#include "plateforme/bureau/greffons/greffons.hpp"
 
 namespace velquin::bureau {
 
@@ -19,40 +20,49 @@ struct EtatMaj {
     std::optional<std::vector<std::uint8_t>> paquet;  // verified
 };
 
-// Runs `f` as a task; its result answers the call.
-template <class F>
-void en_tache(AppelGreffon& a, F f) {
-    a.bureau.services().runtime->lancer([f, repondre = a.repondre]() mutable { repondre(f()); });
+Resultat<JsonOrdonne> verifier(const Contexte& ctx, EtatMaj& e) {
+    Bureau& b = bureau_de(ctx);
+    const auto& c = b.configuration();
+    auto r = ctx.bloquant([&] { return plateforme::chercher_mise_a_jour(c.mise_a_jour, c.version); });
+    if (!r) return r.erreur();
+    std::lock_guard l(e.verrou);
+    e.offerte = *r;
+    e.paquet.reset();
+    if (!*r) return JsonOrdonne(nullptr);
+    const auto& m = **r;
+    return JsonOrdonne{{"currentVersion", c.version_texte},
+                       {"version", m.version},
+                       {"date", m.date.empty() ? JsonOrdonne() : JsonOrdonne(m.date)},
+                       {"body", m.notes.empty() ? JsonOrdonne() : JsonOrdonne(m.notes)}};
 }
 
-Reponse telecharger(Bureau* b, std::shared_ptr<EtatMaj> e) {
+Resultat<Rien> telecharger(Bureau& b, EtatMaj& e) {
     std::optional<plateforme::MiseAJour> m;
     {
-        std::lock_guard l(e->verrou);
-        m = e->offerte;
+        std::lock_guard l(e.verrou);
+        m = e.offerte;
     }
-    if (!m) return Reponse::echec("Aucune mise à jour à télécharger");
+    if (!m) return erreur("Aucune mise à jour à télécharger");
     auto paquet = plateforme::telecharger_mise_a_jour(
-        b->configuration().mise_a_jour, *m, [b, recu = std::uint64_t{0}](std::uint64_t n, std::uint64_t total) mutable {
+        b.configuration().mise_a_jour, *m, [&b, recu = std::uint64_t{0}](std::uint64_t n, std::uint64_t total) mutable {
             recu += n;
-            b->emettre("velquin://updater-progress", json_compact(JsonOrdonne{{"downloaded", recu}, {"total", total}}));
+            b.emettre("velquin://updater-progress", json_compact(JsonOrdonne{{"downloaded", recu}, {"total", total}}));
         });
-    if (!paquet) return Reponse::echec(paquet.texte_erreur());
-    std::lock_guard l(e->verrou);
-    e->paquet = std::move(*paquet);
-    return Reponse::valeur("null");
+    if (!paquet) return paquet.erreur();
+    std::lock_guard l(e.verrou);
+    e.paquet = std::move(*paquet);
+    return Rien{};
 }
 
-Reponse installer(Bureau* b, std::shared_ptr<EtatMaj> e) {
+Resultat<Rien> installer(Bureau& b, EtatMaj& e) {
     std::optional<std::vector<std::uint8_t>> paquet;
     {
-        std::lock_guard l(e->verrou);
-        paquet = std::move(e->paquet);
-        e->paquet.reset();
+        std::lock_guard l(e.verrou);
+        paquet = std::move(e.paquet);
+        e.paquet.reset();
     }
-    if (!paquet) return Reponse::echec("Aucune mise à jour téléchargée");
-    auto r = plateforme::installer_mise_a_jour(*paquet, b->programme());
-    return r ? Reponse::valeur("null") : Reponse::echec(r.texte_erreur());
+    if (!paquet) return erreur("Aucune mise à jour téléchargée");
+    return plateforme::installer_mise_a_jour(*paquet, b.programme());
 }
 
 }  // namespace
@@ -61,38 +71,22 @@ Greffon greffon_mise_a_jour() {
     Greffon g;
     // One state for the program, shared by the operations.
     auto e = std::make_shared<EtatMaj>();
-    g.operations["plugin:updater|check"] = [e](AppelGreffon& a) {
-        Bureau* b = &a.bureau;
-        en_tache(a, [b, e] {
-            const auto& c = b->configuration();
-            auto r = b->services().runtime->attendre_bloquant(
-                [&] { return plateforme::chercher_mise_a_jour(c.mise_a_jour, c.version); });
-            if (!r) return Reponse::echec(r.texte_erreur());
-            std::lock_guard l(e->verrou);
-            e->offerte = *r;
-            e->paquet.reset();
-            if (!*r) return Reponse::valeur("null");
-            const auto& m = **r;
-            return Reponse::valeur(json_compact(JsonOrdonne{{"currentVersion", c.version_texte},
-                                                            {"version", m.version},
-                                                            {"date", m.date.empty() ? JsonOrdonne() : JsonOrdonne(m.date)},
-                                                            {"body", m.notes.empty() ? JsonOrdonne() : JsonOrdonne(m.notes)}}));
-        });
+    auto telecharger_bloquant = [e](const Contexte& ctx) {
+        return ctx.bloquant([&] { return telecharger(bureau_de(ctx), *e); });
     };
-    g.operations["plugin:updater|download"] = [e](AppelGreffon& a) {
-        Bureau* b = &a.bureau;
-        en_tache(a, [b, e] { return b->services().runtime->attendre_bloquant([&] { return telecharger(b, e); }); });
-    };
-    g.operations["plugin:updater|install"] = [e](AppelGreffon& a) {
-        Bureau* b = &a.bureau;
-        en_tache(a, [b, e] { return installer(b, e); });
-    };
-    g.operations["plugin:updater|download_and_install"] = [e](AppelGreffon& a) {
-        Bureau* b = &a.bureau;
-        en_tache(a, [b, e] {
-            Reponse r = b->services().runtime->attendre_bloquant([&] { return telecharger(b, e); });
-            return r.succes ? installer(b, e) : r;
-        });
+    constexpr std::string_view kPermission = "updater:default";
+    g.operations = {
+        {"plugin:updater|check", Mode::async, operation([e](const Contexte& ctx) { return verifier(ctx, *e); }),
+         {kPermission}},
+        {"plugin:updater|download", Mode::async, operation(telecharger_bloquant), {kPermission}},
+        {"plugin:updater|install", Mode::async,
+         operation([e](const Contexte& ctx) { return installer(bureau_de(ctx), *e); }), {kPermission}},
+        {"plugin:updater|download_and_install", Mode::async,
+         operation([e, telecharger_bloquant](const Contexte& ctx) -> Resultat<Rien> {
+             if (auto r = telecharger_bloquant(ctx); !r) return r;
+             return installer(bureau_de(ctx), *e);
+         }),
+         {kPermission}},
     };
     return g;
 }

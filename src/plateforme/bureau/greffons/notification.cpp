@@ -4,8 +4,9 @@
 
 #include <gio/gio.h>
 
-#include "plateforme/bureau/constructeur.hpp"
-#include "plateforme/bureau/greffons/reponses.hpp"
+#include "plateforme/base/tenu.hpp"
+#include "plateforme/bureau/greffons/greffon.hpp"
+#include "plateforme/bureau/greffons/greffons.hpp"
 
 namespace velquin::bureau {
 
@@ -42,19 +43,24 @@ void montrer(const std::string& titre, const std::string& corps) {
               [](GObject*, GAsyncResult* res, gpointer p) {
                   std::unique_ptr<std::pair<std::string, std::string>> m(
                       static_cast<std::pair<std::string, std::string>*>(p));
-                  GDBusConnection* bus = g_bus_get_finish(res, nullptr);
-                  if (bus == nullptr) return;
+                  plateforme::ObjetG<GDBusConnection> bus(g_bus_get_finish(res, nullptr));
+                  if (!bus) return;
                   GVariantBuilder actions, indices;
                   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
                   g_variant_builder_init(&indices, G_VARIANT_TYPE("a{sv}"));
-                  g_dbus_connection_call(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                  g_dbus_connection_call(bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                                          "org.freedesktop.Notifications", "Notify",
                                          g_variant_new("(susssasa{sv}i)", "Velquin", 0u, "", m->first.c_str(),
                                                        m->second.c_str(), &actions, &indices, -1),
                                          nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
-                  g_object_unref(bus);
               },
               new std::pair<std::string, std::string>(titre, corps));
+}
+
+Resultat<Rien> notifier(std::optional<std::string> titre, std::optional<std::string> corps) {
+    if (!titre || titre->empty()) return erreur("Titre de notification manquant");
+    montrer(*titre, corps.value_or(""));
+    return Rien{};
 }
 
 }  // namespace
@@ -62,23 +68,23 @@ void montrer(const std::string& titre, const std::string& corps) {
 Greffon greffon_notification() {
     Greffon g;
     g.initialiser = [](Bureau& b) {
-        WebKitSecurityOrigin* o = webkit_security_origin_new_for_uri(std::string(kOrigine).c_str());
-        GList* permis = g_list_append(nullptr, o);
-        webkit_web_context_initialize_notification_permissions(b.contexte_web(), permis, nullptr);
-        g_list_free(permis);
-        webkit_security_origin_unref(o);
+        plateforme::Tenu<WebKitSecurityOrigin, &webkit_security_origin_unref> o(
+            webkit_security_origin_new_for_uri(std::string(kOrigine).c_str()));
+        plateforme::Tenu<GList, &g_list_free> permis(g_list_append(nullptr, o.get()));
+        webkit_web_context_initialize_notification_permissions(b.contexte_web(), permis.get(), nullptr);
     };
     g.preparer_fenetre = [](Bureau&, Fenetre& f) {
         g_signal_connect(f.vue, "permission-request", G_CALLBACK(demande_permission), nullptr);
         g_signal_connect(f.vue, "query-permission-state", G_CALLBACK(etat_permission), nullptr);
     };
-    g.operations["plugin:notification|is_permission_granted"] = [](AppelGreffon& a) { repondre_json(a, true); };
-    g.operations["plugin:notification|request_permission"] = [](AppelGreffon& a) { repondre_json(a, "granted"); };
-    g.operations["plugin:notification|notify"] = [](AppelGreffon& a) {
-        std::string titre = plateforme::texte_champ(a.arguments, "title");
-        if (titre.empty()) return repondre_erreur(a, "Titre de notification manquant");
-        montrer(titre, plateforme::texte_champ(a.arguments, "body"));
-        repondre_json(a, nullptr);
+    constexpr std::string_view kPermission = "notification:default";
+    g.operations = {
+        {"plugin:notification|is_permission_granted", Mode::sync,
+         operation([] { return Resultat<bool>(true); }), {kPermission}},
+        {"plugin:notification|request_permission", Mode::sync,
+         operation([] { return Resultat<std::string>("granted"); }), {kPermission}},
+        {"plugin:notification|notify", Mode::sync,
+         operation(&notifier, arg::texte_optionnel("title"), arg::texte_optionnel("body")), {kPermission}},
     };
     return g;
 }

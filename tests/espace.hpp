@@ -1,5 +1,8 @@
 #pragma once
-// A temporary home and resource folder, and a bridge over them.
+// The one home-and-bridge fixture: a temporary HOME and resource folder,
+// and a bridge built inside them.
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
@@ -14,11 +17,21 @@ inline const std::string kNomSkill = "Nom de skill : lettres, chiffres et tirets
 
 struct Espace {
     DossierTemporaire home, ressources;
-    Variable variable{"HOME", home.chemin().string()};
+    Variable variable_home{"HOME", home.chemin().string()};
+    // Declared after HOME is set: the bridge is built inside the test's home.
     Pont pont{std::make_shared<ApplicationTest>(home / "donnees", ressources.chemin())};
 
     std::filesystem::path marques() const { return home / "Documents/Pelmora/marques"; }
+    // An enterprise's backups folder.
+    std::filesystem::path sauvegardes(const std::string& slug) const {
+        return home / "Documents" / "Pelmora" / "Sauvegardes" / slug;
+    }
+    // Where the test's stand-in programs go.
+    std::filesystem::path bin() const { return home / ".local/bin"; }
     Reponse appeler(const std::string& c, const Json& j = Json::object()) { return pont.appeler(c, j); }
 };
+
+// The same, as a GoogleTest fixture.
+class EspaceTest : public ::testing::Test, public Espace {};
 
 }  // namespace velquin::test

@@ -1,0 +1,6 @@
+#include "entrees.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* octets, std::size_t taille) {
+    velquin::fuzz::smtp_reponse(octets, taille);
+    return 0;
+}

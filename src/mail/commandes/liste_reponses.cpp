@@ -1,0 +1,40 @@
+// Rows and hits read from the server's responses.
+
+#include <algorithm>
+
+#include "mail/commandes/liste_pages.hpp"
+#include "mail/mime/dates.hpp"
+#include "mail/mime/en_tetes_bruts.hpp"
+
+namespace velquin::mail {
+
+std::vector<std::uint32_t> resultats_recherche(const std::vector<imap::Reponse>& reponses) {
+    std::vector<std::uint32_t> uids;
+    for (const auto& r : reponses) {
+        auto n = r.recherche();
+        uids.insert(uids.end(), n.begin(), n.end());
+    }
+    std::sort(uids.begin(), uids.end(), std::greater<>());
+    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+    return uids;
+}
+
+LigneMail ligne_mail(const imap::Reponse& r) {
+    LigneMail l;
+    l.uid = r.uid().value_or(0);
+    if (auto d = r.drapeaux())
+        l.lu = std::any_of(d->begin(), d->end(), [](const std::string& f) {
+            return f.size() == 5 && f[0] == '\\' && (f[1] | 0x20) == 's' && (f[2] | 0x20) == 'e' &&
+                   (f[3] | 0x20) == 'e' && (f[4] | 0x20) == 'n';
+        });
+    if (auto t = r.taille()) l.taille = static_cast<std::uint32_t>(std::min<std::uint64_t>(*t, UINT32_MAX));
+    if (auto e = r.enveloppe()) {
+        std::tie(l.de_nom, l.de) = decoder_expediteur(e->de);
+        l.a = decoder_expediteur(e->a).second;
+        if (e->sujet) l.objet = mime::decoder_objet(*e->sujet);
+    }
+    if (auto d = r.date_interne()) l.date = mime::date_interne_rfc3339(*d).value_or("");
+    return l;
+}
+
+}  // namespace velquin::mail

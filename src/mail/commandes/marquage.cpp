@@ -1,0 +1,31 @@
+#include "mail/commandes/marquage.hpp"
+
+#include "lib/pont/arguments.hpp"
+#include "mail/compte/session.hpp"
+#include "mail/imap/client.hpp"
+
+namespace velquin::mail {
+
+Resultat<Rien> marquer_lu(Application& app, const std::string& entreprise, const std::string& dossier,
+                          std::uint32_t uid, bool lu) {
+    return avec_session<Rien>(app, entreprise, std::string_view(dossier),
+                                      [&](imap::Client& c) { return stocker_lu(c, uid, lu); });
+}
+
+Resultat<Rien> deplacer_corbeille(Application& app, const std::string& entreprise, const std::string& dossier,
+                                  std::uint32_t uid, const std::string& corbeille) {
+    return avec_session<Rien>(app, entreprise, std::string_view(dossier),
+                                      [&](imap::Client& c) { return copier_vers_corbeille(c, uid, corbeille); });
+}
+
+Resultat<Rien> mail_marquer(const Contexte& ctx, std::string entreprise, std::string dossier, std::uint32_t uid,
+                            bool lu) {
+    return ctx.bloquant([&] { return marquer_lu(ctx.application, entreprise, dossier, uid, lu); });
+}
+
+Resultat<Rien> mail_corbeille(const Contexte& ctx, std::string entreprise, std::string dossier, std::uint32_t uid,
+                              std::string corbeille) {
+    return ctx.bloquant([&] { return deplacer_corbeille(ctx.application, entreprise, dossier, uid, corbeille); });
+}
+
+}  // namespace velquin::mail

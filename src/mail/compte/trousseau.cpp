@@ -1,0 +1,9 @@
+#include "mail/compte/trousseau.hpp"
+
+namespace velquin::mail {
+
+std::string compte_trousseau(std::string_view cle, std::string_view email) {
+    return std::string(cle) + ":" + std::string(email);
+}
+
+}  // namespace velquin::mail

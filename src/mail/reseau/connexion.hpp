@@ -1,0 +1,56 @@
+#pragma once
+// A TCP connection that can switch to TLS, with time limits, buffered line
+// reads and counted reads straight into the caller's buffer.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "lib/base/resultat.hpp"
+#include "mail/reseau/source.hpp"
+
+namespace velquin::mail::reseau {
+
+// What went wrong in the last failed call, for callers that sort errors by kind.
+enum class Echec { Aucun, Resolution, Connexion, Tls, Reseau, Fermee, Delai };
+
+class Connexion final : public Source {
+public:
+    // Resolves `hote`, tries each address in order within `delai` each; the
+    // error is the last connection's, or "could not resolve to any addresses".
+    static Resultat<Connexion> connecter(std::string_view hote, std::uint16_t port,
+                                         std::chrono::milliseconds delai);
+
+    Connexion(Connexion&&) noexcept;
+    Connexion& operator=(Connexion&&) noexcept;
+    ~Connexion() override;
+
+    // TLS handshake over the connection: system trust store, peer verified,
+    // host name (or IP address) checked, TLS 1.2 at least. Bytes received
+    // before it are thrown away. The error is the TLS layer's text.
+    Resultat<Rien> demarrer_tls(std::string_view hote, std::chrono::milliseconds delai);
+    bool chiffree() const;
+
+    // A read or write that makes no progress for this long fails.
+    void limiter_inactivite(std::chrono::milliseconds delai);
+
+    Resultat<Rien> ecrire(std::string_view octets);
+    Resultat<Rien> ligne(std::string& dest, std::size_t max) override;
+    Resultat<Rien> octets(std::string& dest, std::size_t n) override;
+
+    Echec dernier_echec() const;
+    // Sends the TLS close notice when it can, then closes the socket.
+    void fermer();
+
+private:
+    struct Etat;
+    explicit Connexion(std::unique_ptr<Etat> etat);
+    std::unique_ptr<Etat> etat_;
+};
+
+// "12 s", or "500 ms" when not a whole number of seconds.
+std::string texte_duree(std::chrono::milliseconds d);
+
+}  // namespace velquin::mail::reseau

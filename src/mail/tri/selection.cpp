@@ -1,0 +1,70 @@
+#include "mail/tri/selection.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "mail/tri/limites.hpp"
+
+namespace velquin::mail::tri {
+
+namespace {
+
+constexpr std::string_view JAMAIS = "SINCE 1-Jan-2100";
+
+bool date_imap_simple(std::string_view d) {
+    return std::all_of(d.begin(), d.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    });
+}
+
+}  // namespace
+
+std::string critere_recherche(std::optional<std::uint32_t> depuis_uid,
+                              const std::optional<std::string>& depuis_date) {
+    if (depuis_uid) {
+        std::uint32_t debut = *depuis_uid == std::numeric_limits<std::uint32_t>::max() ? *depuis_uid : *depuis_uid + 1;
+        return "UID " + std::to_string(debut) + ":*";
+    }
+    if (depuis_date) return date_imap_simple(*depuis_date) ? "SINCE " + *depuis_date : std::string(JAMAIS);
+    return std::string(JAMAIS);
+}
+
+std::uint32_t taille_lot(std::uint32_t max) { return std::clamp<std::uint32_t>(max, 1, LOT_MAX); }
+
+Selection choisir_lot(std::vector<std::uint32_t> uids, std::optional<std::uint32_t> depuis_uid, std::uint32_t max) {
+    std::sort(uids.begin(), uids.end());
+    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
+    if (depuis_uid) uids.erase(uids.begin(), std::upper_bound(uids.begin(), uids.end(), *depuis_uid));
+    const std::size_t n = taille_lot(max);
+    Selection s;
+    if (uids.size() > n) {
+        s.reste = static_cast<std::uint32_t>(uids.size() - n);
+        uids.resize(n);
+    }
+    s.lot = std::move(uids);
+    return s;
+}
+
+std::string ensemble_uids(std::span<const std::uint32_t> uids) {
+    std::string r;
+    for (std::uint32_t u : uids) {
+        if (!r.empty()) r += ',';
+        r += std::to_string(u);
+    }
+    return r;
+}
+
+bool trop_gros(std::uint32_t uid, const std::map<std::uint32_t, std::uint64_t>& tailles) {
+    auto it = tailles.find(uid);
+    return it != tailles.end() && it->second > TAILLE_MAX_MAIL;
+}
+
+std::vector<std::string> filtrer_taille(std::span<const std::uint32_t> tranche,
+                                        const std::map<std::uint32_t, std::uint64_t>& tailles) {
+    std::vector<std::string> r;
+    for (std::uint32_t u : tranche)
+        if (!trop_gros(u, tailles)) r.push_back(std::to_string(u));
+    return r;
+}
+
+}  // namespace velquin::mail::tri
