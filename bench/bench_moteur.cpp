@@ -37,6 +37,11 @@ std::int64_t monotone_ns() {
 // Counts engine lines; for timestamped lines, records write-to-event delays.
 class Compteur : public bench::SansFenetre {
 public:
+    void emettre_json(std::string_view evenement, std::string charge) override {
+        if (evenement != "claude-evt") return;
+        if (mesurer) emettre(evenement, JsonOrdonne::parse(charge));
+        else ++lignes;
+    }
     void emettre(std::string_view evenement, const JsonOrdonne& charge) override {
         if (evenement == "claude-evt") {
             if (mesurer) {

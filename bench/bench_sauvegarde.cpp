@@ -21,6 +21,7 @@
 
 #include "lib/pont/etat.hpp"
 #include "lib/pont/application.hpp"
+#include "lib/pont/runtime.hpp"
 #include "sauvegarde/sessions.hpp"
 #include "sans_fenetre.hpp"
 
@@ -105,14 +106,16 @@ int ecrire_avec_velquin(const std::vector<Fichier>& fichiers, const fs::path& zi
     if (!id) return std::fprintf(stderr, "%s\n", id.texte_erreur().c_str()), 1;
     SansFenetre app;
     Etat etat;
+    Runtime runtime;  // the command's task pool, as in the program
     for (const auto& f : fichiers) {
         Resultat<std::string> r = erreur("");
         if (f.genre == Fichier::texte) {
-            r = sauvegarde_texte(*id, f.nom, lire(f.chemin));
+            Requete vide{};
+            r = sauvegarde_texte(Contexte{app, etat, vide, &runtime}, *id, f.nom, lire(f.chemin));
         } else {
             Requete requete{lire<Octets>(f.chemin),
                             {{"id", *id}, {"nom", f.nom}, {"compresser", f.genre == Fichier::stocke ? "0" : "1"}}};
-            r = sauvegarde_ajouter(Contexte{app, etat, requete});
+            r = sauvegarde_ajouter(Contexte{app, etat, requete, &runtime});
         }
         if (!r) return std::fprintf(stderr, "%s\n", r.texte_erreur().c_str()), 1;
     }

@@ -12,6 +12,7 @@ namespace velquin::bench {
 class SansFenetre : public Application {
 public:
     void emettre(std::string_view, const JsonOrdonne&) override {}
+    void emettre_json(std::string_view, std::string) override {}
     std::filesystem::path dossier_donnees() const override { return {}; }
     std::filesystem::path dossier_ressources() const override { return {}; }
     Coffre& coffre() override { return coffre_; }

@@ -140,6 +140,33 @@ TEST(Livraisons, ContenuLegendeEtOrdre) {
     EXPECT_TRUE(liste[3]["legende"].is_null());
 }
 
+TEST(Livraisons, LiensSymboliques) {
+    Marque e;
+    // A link to a folder is a delivery dated by the link itself and walked
+    // like a folder; a dangling link is judged by its name; a link to a file
+    // named like a caption is read.
+    e.fichier("ailleurs/vrai/a.png");
+    e.fichier("ailleurs/texte.txt", "lien");
+    auto sorties = e.dossier() / "sorties";
+    fs::create_directories(sorties / "p");
+    fs::create_symlink(e.dossier() / "ailleurs/vrai", sorties / "p/sous");
+    fs::create_symlink(e.dossier() / "absent", sorties / "p/perdu.jpg");
+    fs::create_symlink(e.dossier() / "ailleurs/texte.txt", sorties / "p/Description.txt");
+    fs::create_symlink(e.dossier() / "ailleurs", sorties / "lien");
+    fs::create_symlink(e.dossier() / "absent", sorties / "lien-mort");
+    dater(sorties / "p", 1000);
+    dater(sorties / "lien", 5000);
+    dater(e.dossier() / "ailleurs", 100);
+
+    auto liste = e.liste("livraisons", {});
+    ASSERT_EQ(liste.size(), 2u);
+    EXPECT_EQ(liste[0]["nom"], "lien");
+    EXPECT_EQ(liste[0]["date"], 5000);
+    EXPECT_EQ(liste[0]["images"], (Json{(sorties / "lien/vrai/a.png").string()}));
+    EXPECT_EQ(liste[1]["images"], (Json{(sorties / "p/perdu.jpg").string(), (sorties / "p/sous/a.png").string()}));
+    EXPECT_EQ(liste[1]["legende"], "lien");
+}
+
 TEST(ImagesRecentes, SortiesPuisPosts) {
     Marque e;
     const std::int64_t depuis = 1'700'000'000;

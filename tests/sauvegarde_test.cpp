@@ -159,6 +159,52 @@ TEST_F(Sauvegardes, ArchiveLueParLesLecteursIndependants) {
     }
 }
 
+TEST_F(Sauvegardes, GrandesEntreesCompresseesParBlocs) {
+    // Large Deflate entries are compressed in blocks on the task pool and
+    // joined into one stream: sizes around the block boundaries, a pattern
+    // that repeats across blocks (each block primed with the bytes before
+    // it), incompressible bytes.
+    const std::size_t bloc = DeflateParallele::kBloc;
+    const std::string motif = octets_aleatoires(20'000, 7);
+    std::string repete;
+    while (repete.size() < 9 * bloc + 123) repete += motif;
+    repete.resize(9 * bloc + 123);
+    struct Cas {
+        std::string nom, contenu;
+        bool texte;
+    };
+    const std::vector<Cas> cas = {
+        {"repete.bin", repete, false},
+        {"blocs-entiers.bin", octets_aleatoires(8 * bloc, 3), false},
+        {"juste-au-seuil.bin", std::string(4 * bloc, 'z'), false},
+        {"texte.txt", std::string(6 * bloc + 1, 'a'), true},
+    };
+    auto id = ouvrir("acme", "Gros.zip");
+    for (const auto& c : cas) {
+        auto r = c.texte ? texte(id, c.nom, c.contenu) : ajouter(id, c.nom, c.contenu);
+        ASSERT_TRUE(r.succes) << r.corps;
+    }
+    ASSERT_TRUE(fermer(id).succes);
+    auto zip = sauvegardes("acme") / "Gros.zip";
+
+    auto [statut_unzip, sortie_unzip] = test::shell("unzip -t " + quote(zip) + " 2>&1");
+    EXPECT_EQ(statut_unzip, 0) << sortie_unzip;
+    auto [statut_info, info] = test::shell("zipinfo -v " + quote(zip) + " 2>&1");
+    EXPECT_EQ(statut_info, 0) << info;
+    auto lu = lire_archive(zip);
+    ASSERT_EQ(lu["entrees"].size(), cas.size());
+    for (std::size_t i = 0; i < cas.size(); ++i) {
+        SCOPED_TRACE(cas[i].nom);
+        EXPECT_EQ(lu["entrees"][i]["nom"], cas[i].nom);
+        EXPECT_EQ(lu["entrees"][i]["sha256"], sha256(cas[i].contenu));
+        EXPECT_EQ(lu["entrees"][i]["methode"], 8);
+        EXPECT_EQ(lu["entrees"][i]["zip64_local"], true);
+    }
+    // The repeated pattern shrinks to about one copy of it: blocks reach
+    // back into the bytes before them.
+    EXPECT_LT(fs::file_size(zip), 8 * bloc + 100'000) << fs::file_size(zip);
+}
+
 TEST(DateDos, UtcEtBornes) {
     const std::uint32_t debut_1980 = (1u << 5 | 1u) << 16;
     struct Cas {

@@ -58,6 +58,14 @@ void ApplicationTest::emettre(std::string_view evenement, const JsonOrdonne& cha
     cv_.notify_all();
 }
 
+void ApplicationTest::emettre_json(std::string_view evenement, std::string charge_json) {
+    {
+        std::lock_guard l(verrou_);
+        evenements_.push_back({std::string(evenement), std::move(charge_json)});
+    }
+    cv_.notify_all();
+}
+
 std::vector<EvenementRecu> ApplicationTest::evenements() const {
     std::lock_guard l(verrou_);
     return evenements_;

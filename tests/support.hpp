@@ -61,6 +61,7 @@ public:
     explicit ApplicationTest(std::filesystem::path donnees = {}, std::filesystem::path ressources = {},
                              std::shared_ptr<Coffre> coffre = nullptr);
     void emettre(std::string_view evenement, const JsonOrdonne& charge) override;
+    void emettre_json(std::string_view evenement, std::string charge_json) override;
     std::filesystem::path dossier_donnees() const override { return donnees_; }
     std::filesystem::path dossier_ressources() const override { return ressources_; }
     Coffre& coffre() override { return *coffre_; }

@@ -11,6 +11,7 @@
 #include "lib/fichiers/fichier_texte.hpp"
 #include "lib/fichiers/fichiers.hpp"
 #include "lib/pont/entetes.hpp"
+#include "lib/pont/runtime.hpp"
 #include "sauvegarde/noms.hpp"
 #include "lib/systeme/erreur_systeme.hpp"
 #include "lib/systeme/ouverture.hpp"
@@ -55,7 +56,7 @@ Resultat<fs::path> chemin_final(const std::string& slug, const std::string& nom,
 // One entry into the session `id`, the lock held from the lookup to the
 // last byte.
 Resultat<std::string> ajouter_entree(const std::string& id, const std::string& nom, const std::uint8_t* octets,
-                                     std::uint64_t n, Methode methode) {
+                                     std::uint64_t n, Methode methode, const Executeur& executeur) {
     return sauvegardes_ouvertes().avec_verrou([&](Sessions& sessions) -> Resultat<std::string> {
         auto it = sessions.find(id);
         if (it == sessions.end()) return erreur(kIntrouvable);
@@ -63,10 +64,17 @@ Resultat<std::string> ajouter_entree(const std::string& id, const std::string& n
         auto& session = it->second;
         auto choisi = nom_unique_archive(session.noms, nom);
         if (!choisi) return choisi;
-        auto r = session.ecrivain->ajouter(*choisi, octets, n, methode, std::time(nullptr));
+        auto r = session.ecrivain->ajouter(*choisi, octets, n, methode, std::time(nullptr), executeur);
         if (!r) return r.erreur();
         return choisi;
     });
+}
+
+// Large entries are compressed on the runtime's task pool.
+Executeur executeur(const Contexte& ctx) {
+    if (ctx.runtime == nullptr) return {};
+    Runtime* runtime = ctx.runtime;
+    return [runtime](std::function<void()> tache) { runtime->soumettre(std::move(tache)); };
 }
 
 }  // namespace
@@ -110,9 +118,10 @@ Resultat<std::string> sauvegarde_ouvrir(const std::string& slug, const std::stri
     return id;
 }
 
-Resultat<std::string> sauvegarde_texte(const std::string& id, const std::string& nom, const std::string& contenu) {
+Resultat<std::string> sauvegarde_texte(const Contexte& ctx, const std::string& id, const std::string& nom,
+                                       const std::string& contenu) {
     return ajouter_entree(id, nom, reinterpret_cast<const std::uint8_t*>(contenu.data()), contenu.size(),
-                          Methode::deflate);
+                          Methode::deflate, executeur(ctx));
 }
 
 Resultat<std::string> sauvegarde_ajouter(const Contexte& ctx) {
@@ -125,7 +134,7 @@ Resultat<std::string> sauvegarde_ajouter(const Contexte& ctx) {
     auto compresser = entete_requise(ctx.requete.entetes, "compresser");
     Methode methode = !compresser || *compresser == "1" ? Methode::deflate : Methode::stocke;
     const Octets& octets = **corps;
-    return ajouter_entree(*id, decoder_pourcent(*nom), octets.data(), octets.size(), methode);
+    return ajouter_entree(*id, decoder_pourcent(*nom), octets.data(), octets.size(), methode, executeur(ctx));
 }
 
 Resultat<SauvegardeFermee> sauvegarde_fermer(const std::string& id) {

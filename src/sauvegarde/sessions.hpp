@@ -59,7 +59,8 @@ TableSauvegardes& sauvegardes_ouvertes();
 Resultat<std::string> sauvegarde_dossier(const std::string& slug);
 Resultat<std::string> sauvegarde_ouvrir(const std::string& slug, const std::string& nom,
                                         const std::optional<std::string>& chemin);
-Resultat<std::string> sauvegarde_texte(const std::string& id, const std::string& nom, const std::string& contenu);
+Resultat<std::string> sauvegarde_texte(const Contexte& ctx, const std::string& id, const std::string& nom,
+                                       const std::string& contenu);
 // Raw body: the file's bytes; headers "id", "nom" (percent-encoded), "compresser".
 Resultat<std::string> sauvegarde_ajouter(const Contexte& ctx);
 Resultat<SauvegardeFermee> sauvegarde_fermer(const std::string& id);

@@ -192,6 +192,24 @@ class Fenetre(unittest.TestCase):
             self.assertEqual(f.read(), octets)
         self.assertEqual(self.appeler("lire_fichier", {"chemin": chemin}), {"ok": b64})
 
+    def test_gros_corps_dans_l_ordre_des_appels(self):
+        # A large JSON body is parsed off the window's thread; the calls made
+        # after it still run after it, and its bytes arrive whole.
+        chemin = os.path.join(self.s.home, "Documents", "gros.bin")
+        octets = os.urandom(3 * 1024 * 1024)
+        b64 = base64.b64encode(octets).decode()
+        r = self.s.script_async("""
+const chemin = arguments[0], b64 = arguments[1];
+const v = window.velquin;
+Promise.all([v.invoke('ecrire_fichier', {chemin, base64: b64}),
+             v.invoke('lire_fichier', {chemin}),
+             v.invoke('ecrire_fichier', {chemin, base64: 'eA=='})])
+  .then(r => done({ok: [r[0], r[1] === b64, r[2]]}), e => done({err: String(e)}));
+""", chemin, b64)
+        self.assertEqual(r, {"ok": [None, True, None]})
+        with open(chemin, "rb") as f:
+            self.assertEqual(f.read(), b"x")
+
     def test_fichiers_de_l_interface(self):
         cas = [
             ("/", "text/html", "<title>Velquin</title>"),

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <filesystem>
 #include <vector>
 
@@ -26,7 +28,7 @@ const char* const kTropLourd = "Fichier trop lourd (15 Mo maximum).";
 
 }  // namespace
 
-Resultat<std::string> lire_fichier(const std::string& chemin) {
+Resultat<JsonTexte> lire_fichier(const std::string& chemin) {
     if (chemin_avec_nul(chemin)) return erreur(kCheminAvecNul);
     auto ouvert = ouvrir_fichier_ordinaire(chemin, O_RDONLY);
     if (!ouvert) return ouvert.erreur();
@@ -38,12 +40,20 @@ Resultat<std::string> lire_fichier(const std::string& chemin) {
         static_cast<std::uint64_t>(st.st_size) > kTailleMaxLecture)
         return erreur(kTropLourd);
 
-    // Read straight into the buffer; one spare byte tells a file that grew.
-    std::vector<std::uint8_t> octets(S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536);
+    // Read straight into one buffer (left uninitialised); one spare byte
+    // tells a file that grew.
+    std::size_t capacite = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
+    std::unique_ptr<std::uint8_t[]> octets(new std::uint8_t[capacite]);
     std::size_t total = 0;
     for (;;) {
-        if (total == octets.size()) octets.resize(std::min<std::size_t>(octets.size() * 2, kTailleMaxLecture + 1));
-        ssize_t lu = ::read(fd.get(), octets.data() + total, octets.size() - total);
+        if (total == capacite) {
+            std::size_t plus = std::min<std::size_t>(capacite * 2, kTailleMaxLecture + 1);
+            std::unique_ptr<std::uint8_t[]> autre(new std::uint8_t[plus]);
+            std::memcpy(autre.get(), octets.get(), total);
+            octets = std::move(autre);
+            capacite = plus;
+        }
+        ssize_t lu = ::read(fd.get(), octets.get() + total, capacite - total);
         if (lu < 0) {
             if (errno == EINTR) continue;
             return erreur_errno();
@@ -53,8 +63,14 @@ Resultat<std::string> lire_fichier(const std::string& chemin) {
         // Files that grow or report no size are bounded while reading.
         if (total > kTailleMaxLecture) return erreur(kTropLourd);
     }
-    octets.resize(total);
-    return base64_encoder(octets);
+    // The answer at its final size: the base64 text between quotes (its
+    // alphabet needs no JSON escape), encoded in place.
+    JsonTexte reponse;
+    reponse.texte.resize(base64_taille(total) + 2);
+    reponse.texte.front() = '"';
+    base64_encoder_dans({octets.get(), total}, reponse.texte.data() + 1);
+    reponse.texte.back() = '"';
+    return reponse;
 }
 
 Resultat<Rien> ecrire_fichier(const std::string& chemin, const std::string& base64) {

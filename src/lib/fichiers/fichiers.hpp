@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "lib/base/json.hpp"
 #include "lib/base/resultat.hpp"
 
 namespace velquin {
@@ -13,8 +14,8 @@ inline constexpr std::uint64_t kTailleMaxLecture = 15u * 1024u * 1024u;
 // The system calls would cut such a path short and reach another file.
 inline constexpr const char* kCheminAvecNul = "file name contained an unexpected NUL byte";
 
-// The whole file in standard base64; at most 15 MiB.
-Resultat<std::string> lire_fichier(const std::string& chemin);
+// The whole file in standard base64, as a JSON string; at most 15 MiB.
+Resultat<JsonTexte> lire_fichier(const std::string& chemin);
 
 // Decodes strictly first, then creates or truncates the file.
 Resultat<Rien> ecrire_fichier(const std::string& chemin, const std::string& base64);

@@ -1,6 +1,8 @@
 #include "lib/livraisons/livraisons.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include "lib/livraisons/parcours.hpp"
 #include "lib/marques/dossier_marque.hpp"
 #include "lib/fichiers/fichier_texte.hpp"
+#include "lib/texte/utf8.hpp"
 
 namespace velquin {
 
@@ -17,16 +20,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> legende(const fs::path& dossier) {
-    for (const char* nom : {"Description.txt", "Légende.txt", "legendes.txt"})
-        if (auto texte = lire_texte_utf8(dossier / nom)) return std::move(*texte);
+constexpr const char* kLegendes[] = {"Description.txt", "Légende.txt", "legendes.txt"};
+
+// The first readable caption; only names the listing holds are tried, unless
+// the folder could not be listed.
+std::optional<std::string> legende(const std::string& dossier, const std::vector<EntreeDossier>* noms) {
+    for (const char* nom : kLegendes) {
+        if (noms != nullptr &&
+            std::none_of(noms->begin(), noms->end(), [&](const EntreeDossier& e) { return e.nom == nom; }))
+            continue;
+        if (auto texte = lire_texte_utf8(fs::path(dossier) / nom)) return std::move(*texte);
+    }
     return std::nullopt;
 }
 
-std::uint64_t date_du_lien(const fs::path& p) {
-    struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0 || st.st_mtim.tv_sec < 0) return 0;
-    return static_cast<std::uint64_t>(st.st_mtim.tv_sec);
+// One delivery: its folder walked once for images and videos, the caption
+// taken from that walk's listing.
+Livraison livraison(int sorties, const std::string& chemin_sorties, const EntreeDossier& e, std::uint64_t date) {
+    Livraison l;
+    std::string chemin = chemin_sorties;
+    if (!chemin.empty() && chemin.back() != '/') chemin += '/';
+    chemin += e.nom;
+    std::vector<EntreeDossier> noms;
+    bool liste = false;
+    int fd = ::openat(sorties, e.nom.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        liste = parcourir_medias(
+            fd, chemin, 2,
+            [&](int, const EntreeDossier&, const std::string& p, Genre g) {
+                (g == Genre::image ? l.images : l.videos).push_back(utf8_valide(p) ? p : utf8_remplacer(p));
+            },
+            &noms);
+        ::close(fd);
+    }
+    l.legende = legende(chemin, liste ? &noms : nullptr);
+    l.date = date;
+    l.nom = utf8_remplacer(e.nom);
+    l.chemin = utf8_remplacer(chemin);
+    return l;
 }
 
 }  // namespace
@@ -45,24 +76,26 @@ Resultat<std::vector<Livraison>> livraisons(const std::string& marque) {
     auto dossier = dossier_marque(marque);
     if (!dossier) return dossier.erreur();
     std::vector<Livraison> liste;
-    std::error_code ec;
     if (chemin_avec_nul(*dossier)) return liste;
-    fs::directory_iterator it(*dossier / "sorties", ec);
-    if (ec) return liste;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        const fs::path& p = it->path();
-        std::error_code e;
-        if (!fs::is_directory(p, e)) continue;
-        Livraison l;
-        images_dossier(p, 2, l.images);
-        videos_dossier(p, 2, l.videos);
-        l.legende = legende(p);
-        l.date = date_du_lien(p);
-        l.nom = texte_chemin(p.filename());
-        l.chemin = texte_chemin(p);
-        liste.push_back(std::move(l));
+    const fs::path chemin_sorties = *dossier / "sorties";
+    int sorties = ::open(chemin_sorties.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (sorties < 0) return liste;
+    std::vector<EntreeDossier> entrees;
+    lister_dossier(sorties, entrees);
+    for (const auto& e : entrees) {
+        // A folder, links followed; the date is the entry's own (of a link, not its target).
+        struct stat st {};
+        if (::fstatat(sorties, e.nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            struct stat cible {};
+            if (::fstatat(sorties, e.nom.c_str(), &cible, 0) != 0 || !S_ISDIR(cible.st_mode)) continue;
+        } else if (!S_ISDIR(st.st_mode)) {
+            continue;
+        }
+        std::uint64_t date = st.st_mtim.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(st.st_mtim.tv_sec);
+        liste.push_back(livraison(sorties, chemin_sorties.native(), e, date));
     }
+    ::close(sorties);
     std::stable_sort(liste.begin(), liste.end(), [](const Livraison& a, const Livraison& b) { return a.date > b.date; });
     return liste;
 }
@@ -73,13 +106,16 @@ Resultat<std::vector<std::string>> images_recentes(const std::string& marque, st
     auto images = images_depuis(*dossier, depuis, "sorties");
     if (images.empty()) {
         std::vector<std::string> apercus, rendus;
-        for (auto& chemin : images_depuis(*dossier, depuis, "posts")) {
-            if (chemin.find("/rendu/") != std::string::npos) {
-                rendus.push_back(std::move(chemin));
-                continue;
-            }
+        auto rendu = [](std::string_view chemin) { return chemin.find("/rendu/") != std::string_view::npos; };
+        auto apercu = [](std::string_view chemin) {
             auto nom = nom_fichier(chemin);
-            if (nom.starts_with("apercu") || nom.starts_with("planche")) apercus.push_back(std::move(chemin));
+            return nom.starts_with("apercu") || nom.starts_with("planche");
+        };
+        // Only the paths kept below are worth a look at their time.
+        for (auto& chemin : images_depuis(*dossier, depuis, "posts",
+                                          [&](std::string_view c) { return rendu(c) || apercu(c); })) {
+            if (rendu(chemin)) rendus.push_back(std::move(chemin));
+            else apercus.push_back(std::move(chemin));
         }
         images = std::move(apercus);
         images.insert(images.end(), std::make_move_iterator(rendus.begin()), std::make_move_iterator(rendus.end()));

@@ -1,14 +1,17 @@
 #include "lib/livraisons/parcours.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <string_view>
-#include <system_error>
 
 #include "lib/fichiers/chemins.hpp"
 #include "lib/fichiers/fichier_texte.hpp"
+#include "lib/texte/utf8.hpp"
 
 namespace velquin {
 
@@ -16,71 +19,134 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kImages = {"png", "jpg", "jpeg", "webp"};
-constexpr std::array<std::string_view, 3> kVideos = {"mp4", "mov", "m4v"};
-
-template <std::size_t N>
-bool a_extension(const std::string& nom, const std::array<std::string_view, N>& extensions) {
+// The file's kind by the extension of its name, ASCII capitals folded.
+Genre genre(std::string_view nom) {
     auto point = nom.rfind('.');
-    if (point == std::string::npos || point == 0) return false;
-    std::string ext = nom.substr(point + 1);
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
+    if (point == std::string_view::npos || point == 0) return Genre::autre;
+    auto ext = nom.substr(point + 1);
+    if (ext.size() < 3 || ext.size() > 4) return Genre::autre;
+    char bas[4];
+    for (std::size_t i = 0; i < ext.size(); ++i) {
+        char c = ext[i];
+        bas[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    std::string_view e(bas, ext.size());
+    if (e == "png" || e == "jpg" || e == "jpeg" || e == "webp") return Genre::image;
+    if (e == "mp4" || e == "mov" || e == "m4v") return Genre::video;
+    return Genre::autre;
 }
 
-template <std::size_t N>
-void parcourir(const fs::path& dossier, unsigned profondeur, std::vector<fs::path>& liste,
-               const std::array<std::string_view, N>& extensions) {
-    if (chemin_avec_nul(dossier)) return;
-    std::error_code ec;
-    fs::directory_iterator it(dossier, ec);
-    if (ec) return;
-    std::vector<fs::path> entrees;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        entrees.push_back(it->path());
-    }
-    std::sort(entrees.begin(), entrees.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
-    for (const auto& chemin : entrees) {
-        std::string nom = chemin.filename().native();
-        std::error_code e;
-        if (profondeur > 0 && !nom.starts_with('.') && fs::is_directory(chemin, e)) {
-            parcourir(chemin, profondeur - 1, liste, extensions);
-            continue;
+void joindre(std::string& chemin, std::string_view nom) {
+    if (!chemin.empty() && chemin.back() != '/') chemin += '/';
+    chemin += nom;
+}
+
+// Whether the entry is a folder, links followed; the listing's type answers
+// without a stat except for links and file systems that give no type.
+bool est_dossier(int parent, const EntreeDossier& e) {
+    if (e.type == DT_DIR) return true;
+    if (e.type != DT_LNK && e.type != DT_UNKNOWN) return false;
+    struct stat st {};
+    return ::fstatat(parent, e.nom.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+struct Parcours {
+    const std::function<void(int, const EntreeDossier&, const std::string&, Genre)>& trouve;
+    std::vector<EntreeDossier>* noms_racine;
+
+    bool dossier(int fd, std::string& chemin, unsigned profondeur, bool racine) {
+        std::vector<EntreeDossier> entrees;
+        if (!lister_dossier(fd, entrees)) return false;
+        std::sort(entrees.begin(), entrees.end(),
+                  [](const EntreeDossier& a, const EntreeDossier& b) { return a.nom < b.nom; });
+        const std::size_t longueur = chemin.size();
+        for (const auto& e : entrees) {
+            joindre(chemin, e.nom);
+            if (profondeur > 0 && e.nom[0] != '.' && est_dossier(fd, e)) {
+                int sous = ::openat(fd, e.nom.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+                if (sous >= 0) {
+                    dossier(sous, chemin, profondeur - 1, false);
+                    ::close(sous);
+                }
+            } else if (Genre g = genre(e.nom); g != Genre::autre) {
+                trouve(fd, e, chemin, g);
+            }
+            chemin.resize(longueur);
         }
-        if (a_extension(nom, extensions)) liste.push_back(chemin);
+        if (racine && noms_racine != nullptr) *noms_racine = std::move(entrees);
+        return true;
     }
-}
+};
 
-template <std::size_t N>
-void parcourir_en_texte(const fs::path& dossier, unsigned profondeur, std::vector<std::string>& liste,
-                        const std::array<std::string_view, N>& extensions) {
-    std::vector<fs::path> chemins;
-    parcourir(dossier, profondeur, chemins, extensions);
-    for (const auto& c : chemins) liste.push_back(texte_chemin(c));
+std::string en_texte(std::string chemin) {
+    if (utf8_valide(chemin)) return chemin;
+    return utf8_remplacer(chemin);
 }
 
 }  // namespace
 
+bool lister_dossier(int fd, std::vector<EntreeDossier>& entrees) {
+    int copie = ::dup(fd);
+    if (copie < 0) return false;
+    DIR* d = ::fdopendir(copie);
+    if (d == nullptr) {
+        ::close(copie);
+        return false;
+    }
+    ::rewinddir(d);
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view nom = e->d_name;
+        if (nom == "." || nom == "..") continue;
+        entrees.push_back({std::string(nom), e->d_type});
+    }
+    ::closedir(d);
+    return true;
+}
+
+bool parcourir_medias(int fd, const std::string& chemin, unsigned profondeur,
+                      const std::function<void(int, const EntreeDossier&, const std::string&, Genre)>& trouve,
+                      std::vector<EntreeDossier>* noms_racine) {
+    std::string courant = chemin;
+    return Parcours{trouve, noms_racine}.dossier(fd, courant, profondeur, true);
+}
+
+void medias_dossier(const fs::path& dossier, unsigned profondeur, std::vector<std::string>* images,
+                    std::vector<std::string>* videos, std::vector<EntreeDossier>* noms_racine) {
+    if (chemin_avec_nul(dossier)) return;
+    int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    parcourir_medias(
+        fd, dossier.native(), profondeur,
+        [&](int, const EntreeDossier&, const std::string& chemin, Genre g) {
+            auto* liste = g == Genre::image ? images : videos;
+            if (liste != nullptr) liste->push_back(en_texte(chemin));
+        },
+        noms_racine);
+    ::close(fd);
+}
+
 void images_dossier(const fs::path& dossier, unsigned profondeur, std::vector<std::string>& liste) {
-    parcourir_en_texte(dossier, profondeur, liste, kImages);
+    medias_dossier(dossier, profondeur, &liste, nullptr);
 }
 
 void videos_dossier(const fs::path& dossier, unsigned profondeur, std::vector<std::string>& liste) {
-    parcourir_en_texte(dossier, profondeur, liste, kVideos);
+    medias_dossier(dossier, profondeur, nullptr, &liste);
 }
 
-std::vector<std::string> images_depuis(const fs::path& marque, std::uint64_t depuis, const std::string& sous_dossier) {
-    std::vector<fs::path> chemins;
-    parcourir(marque / sous_dossier, 4, chemins, kImages);
+std::vector<std::string> images_depuis(const fs::path& marque, std::uint64_t depuis, const std::string& sous_dossier,
+                                       const std::function<bool(std::string_view)>& retenir) {
     std::vector<std::string> recentes;
-    for (const auto& c : chemins) {
+    fs::path dossier = marque / sous_dossier;
+    if (chemin_avec_nul(dossier)) return recentes;
+    int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return recentes;
+    parcourir_medias(fd, dossier.native(), 4, [&](int parent, const EntreeDossier& e, const std::string& chemin, Genre g) {
+        if (g != Genre::image || (retenir && !retenir(chemin))) return;
         struct stat st {};
-        if (::stat(c.c_str(), &st) != 0 || st.st_mtim.tv_sec < 0) continue;
-        if (static_cast<std::uint64_t>(st.st_mtim.tv_sec) >= depuis) recentes.push_back(texte_chemin(c));
-    }
+        if (::fstatat(parent, e.nom.c_str(), &st, 0) != 0 || st.st_mtim.tv_sec < 0) return;
+        if (static_cast<std::uint64_t>(st.st_mtim.tv_sec) >= depuis) recentes.push_back(en_texte(chemin));
+    });
+    ::close(fd);
     std::sort(recentes.begin(), recentes.end());
     return recentes;
 }

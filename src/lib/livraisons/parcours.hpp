@@ -3,12 +3,40 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velquin {
 
 inline constexpr std::size_t IMAGES_RECENTES_MAX = 80;
+
+enum class Genre { autre, image, video };
+
+// One name of a folder listing and its type as the listing gives it (DT_*).
+struct EntreeDossier {
+    std::string nom;
+    unsigned char type;
+};
+
+// The entries of an open folder in listing order, "." and ".." left out;
+// false when it cannot be listed. The descriptor stays open.
+bool lister_dossier(int fd, std::vector<EntreeDossier>& entrees);
+
+// One walk of an open folder (depth-first, names in byte order; folders,
+// links followed, walked while `profondeur` is above 0, hidden ones never):
+// `trouve` gets each image or video with its parent folder's descriptor, its
+// listing entry and its path in bytes (`chemin` joined with the names).
+// `noms_racine`, when given, receives the top folder's listing. False when
+// the top folder cannot be listed.
+bool parcourir_medias(int fd, const std::string& chemin, unsigned profondeur,
+                      const std::function<void(int, const EntreeDossier&, const std::string&, Genre)>& trouve,
+                      std::vector<EntreeDossier>* noms_racine = nullptr);
+
+// The images and videos of a folder tree in one walk, paths as text.
+void medias_dossier(const std::filesystem::path& dossier, unsigned profondeur, std::vector<std::string>* images,
+                    std::vector<std::string>* videos, std::vector<EntreeDossier>* noms_racine = nullptr);
 
 // Depth-first, names in byte order; folders (links followed) are walked while
 // `profondeur` is above 0, hidden ones never. Appends the paths as text.
@@ -16,9 +44,11 @@ void images_dossier(const std::filesystem::path& dossier, unsigned profondeur, s
 void videos_dossier(const std::filesystem::path& dossier, unsigned profondeur, std::vector<std::string>& liste);
 
 // The images under marque / sous_dossier (depth 4) modified at or after
-// `depuis` (Unix seconds), in byte order of their path text.
+// `depuis` (Unix seconds), in byte order of their path text. `retenir`, when
+// given, picks the paths worth a look at their time.
 std::vector<std::string> images_depuis(const std::filesystem::path& marque, std::uint64_t depuis,
-                                       const std::string& sous_dossier);
+                                       const std::string& sous_dossier,
+                                       const std::function<bool(std::string_view)>& retenir = {});
 
 // The last component of a path as text; empty when it ends in no name.
 std::string nom_fichier(std::string_view chemin);

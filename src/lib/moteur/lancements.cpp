@@ -14,6 +14,7 @@
 #include "lib/systeme/processus.hpp"
 #include "lib/systeme/erreur_systeme.hpp"
 #include "lib/systeme/uuid.hpp"
+#include "lib/texte/chaine_json.hpp"
 #include "lib/texte/utf8.hpp"
 
 namespace velquin {
@@ -145,10 +146,14 @@ void lire_sortie_claude(Application& app, const std::string& run, Descripteur so
 }
 
 void emettre_ligne(Application& app, std::string_view evenement, const std::string& run, const std::string& ligne) {
-    JsonOrdonne charge = JsonOrdonne::object();
-    charge["run"] = run;
-    charge["ligne"] = ligne;
-    emettre_sans_echec(app, evenement, charge);
+    std::string charge;
+    charge.reserve(ligne.size() + run.size() + 24);
+    charge += "{\"run\":";
+    ajouter_chaine_json(charge, run);
+    charge += ",\"ligne\":";
+    ajouter_chaine_json(charge, ligne);
+    charge += '}';
+    emettre_json_sans_echec(app, evenement, std::move(charge));
 }
 
 }  // namespace velquin

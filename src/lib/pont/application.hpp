@@ -4,6 +4,7 @@
 // the tests each give one.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "lib/base/json.hpp"
@@ -18,6 +19,11 @@ public:
 
     // Sends an event to every window; callable from any thread.
     virtual void emettre(std::string_view evenement, const JsonOrdonne& charge) = 0;
+
+    // The same with the payload already written as compact JSON text.
+    virtual void emettre_json(std::string_view evenement, std::string charge_json) {
+        emettre(evenement, JsonOrdonne::parse(charge_json));
+    }
 
     // The application data folder (mailbox files).
     virtual std::filesystem::path dossier_donnees() const = 0;
@@ -34,6 +40,13 @@ public:
 inline void emettre_sans_echec(Application& app, std::string_view evenement, const JsonOrdonne& charge) noexcept {
     try {
         app.emettre(evenement, charge);
+    } catch (...) {
+    }
+}
+
+inline void emettre_json_sans_echec(Application& app, std::string_view evenement, std::string charge_json) noexcept {
+    try {
+        app.emettre_json(evenement, std::move(charge_json));
     } catch (...) {
     }
 }

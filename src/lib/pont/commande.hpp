@@ -41,8 +41,12 @@ inline void to_json(JsonOrdonne& j, const Rien&) { j = nullptr; }
 template <class T>
 Reponse repondre(Resultat<T> r) {
     if (!r) return Reponse::echec(r.texte_erreur());
-    JsonOrdonne j = std::move(r).valeur();
-    return Reponse::valeur(json_compact(j));
+    if constexpr (std::is_same_v<T, JsonTexte>) {
+        return Reponse::valeur(std::move(std::move(r).valeur().texte));
+    } else {
+        JsonOrdonne j = std::move(r).valeur();
+        return Reponse::valeur(json_compact(j));
+    }
 }
 
 // How an owner that answers later hands over its result, once, from any thread.

@@ -22,26 +22,30 @@ std::string symbole_invalide(const char* quoi, unsigned char octet, std::size_t 
 
 }  // namespace
 
-std::string base64_encoder(std::span<const std::uint8_t> o) {
-    std::string out;
-    out.resize((o.size() + 2) / 3 * 4);
-    std::size_t i = 0, j = 0;
+void base64_encoder_dans(std::span<const std::uint8_t> o, char* out) {
+    std::size_t i = 0;
     for (; i + 3 <= o.size(); i += 3) {
         std::uint32_t v = (std::uint32_t(o[i]) << 16) | (std::uint32_t(o[i + 1]) << 8) | o[i + 2];
-        out[j++] = kAlphabet[(v >> 18) & 63];
-        out[j++] = kAlphabet[(v >> 12) & 63];
-        out[j++] = kAlphabet[(v >> 6) & 63];
-        out[j++] = kAlphabet[v & 63];
+        out[0] = kAlphabet[(v >> 18) & 63];
+        out[1] = kAlphabet[(v >> 12) & 63];
+        out[2] = kAlphabet[(v >> 6) & 63];
+        out[3] = kAlphabet[v & 63];
+        out += 4;
     }
     std::size_t reste = o.size() - i;
     if (reste > 0) {
         std::uint32_t v = std::uint32_t(o[i]) << 16;
         if (reste == 2) v |= std::uint32_t(o[i + 1]) << 8;
-        out[j++] = kAlphabet[(v >> 18) & 63];
-        out[j++] = kAlphabet[(v >> 12) & 63];
-        out[j++] = reste == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-        out[j++] = '=';
+        out[0] = kAlphabet[(v >> 18) & 63];
+        out[1] = kAlphabet[(v >> 12) & 63];
+        out[2] = reste == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        out[3] = '=';
     }
+}
+
+std::string base64_encoder(std::span<const std::uint8_t> o) {
+    std::string out(base64_taille(o.size()), '\0');
+    base64_encoder_dans(o, out.data());
     return out;
 }
 

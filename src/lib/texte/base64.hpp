@@ -12,6 +12,11 @@
 namespace velquin {
 
 std::string base64_encoder(std::span<const std::uint8_t> octets);
+
+// The length of the base64 text of `n` bytes, and the encoding written into
+// `sortie`, which holds at least that many characters.
+constexpr std::size_t base64_taille(std::size_t n) { return (n + 2) / 3 * 4; }
+void base64_encoder_dans(std::span<const std::uint8_t> octets, char* sortie);
 std::string base64_encoder(std::string_view octets);
 
 // Refuses anything but canonical padded base64, with the texts

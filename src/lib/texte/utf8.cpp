@@ -1,6 +1,7 @@
 #include "lib/texte/utf8.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace velquin {
 
@@ -47,10 +48,23 @@ std::size_t prefixe_invalide(std::string_view s, std::size_t i) {
     return k - i;
 }
 
+// The end of the run of ASCII bytes starting at i, eight bytes at a time.
+std::size_t fin_ascii(std::string_view s, std::size_t i) {
+    constexpr std::uint64_t kHauts = 0x8080808080808080ull;
+    while (i + 8 <= s.size()) {
+        std::uint64_t mot;
+        std::memcpy(&mot, s.data() + i, 8);
+        if (mot & kHauts) break;
+        i += 8;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
 }  // namespace
 
 bool utf8_valide(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
+    for (std::size_t i = fin_ascii(s, 0); i < s.size(); i = fin_ascii(s, i)) {
         std::size_t n = sequence(s, i);
         if (n == 0) return false;
         i += n;
@@ -59,6 +73,7 @@ bool utf8_valide(std::string_view s) {
 }
 
 std::string utf8_remplacer(std::string_view s) {
+    if (utf8_valide(s)) return std::string(s);
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {

@@ -53,45 +53,88 @@ Erreur EcrivainZip::erreur_zip(int code) {
     }
 }
 
-Resultat<Rien> EcrivainZip::ajouter(std::string_view nom, const std::uint8_t* octets, std::uint64_t n,
-                                    Methode methode, std::time_t debut) {
-    if (zip_ == nullptr) return erreur("zip writer: archive already closed");
-    fichier_.oublier_erreur();
-    const bool abime_avant = fichier_.dommage().has_value();
-    const std::uint64_t debut_entree = fichier_.position();
-    // A refusal before any byte reached the file (a name too long for the
-    // format) leaves the archive whole.
-    auto echec = [&](int code) -> Resultat<Rien> {
-        auto e = erreur_zip(code);
-        bool ecrit = fichier_.position() != debut_entree || fichier_.derniere_erreur() != 0;
-        if (!dommage_ && ecrit) dommage_ = e.texte;
-        return e;
-    };
-
+int EcrivainZip::ouvrir_entree(std::string_view nom, Methode methode, std::time_t debut, bool brut) {
     zip_fileinfo info{};
     info.dosDate = date_dos(debut);
     info.external_fa = kModeFichier;
     const std::string nom_c(nom);
     const bool deflate = methode == Methode::deflate;
-    int r = zipOpenNewFileInZip4_64(zip_, nom_c.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                    deflate ? Z_DEFLATED : 0, deflate ? kNiveauDeflate : 0, 0, -MAX_WBITS,
-                                    DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kFaitParUnix,
-                                    ascii(nom) ? 0 : kNomUtf8, 1);
-    if (r != ZIP_OK) return echec(r);
-    while (n > 0) {
-        auto morceau = static_cast<unsigned>(std::min(n, kMorceau));
-        r = zipWriteInFileInZip(zip_, octets, morceau);
-        if (r != ZIP_OK) {
-            auto e = echec(r);
-            zipCloseFileInZip(zip_);
-            return e;
+    return zipOpenNewFileInZip4_64(zip_, nom_c.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                   deflate ? Z_DEFLATED : 0, deflate ? kNiveauDeflate : 0, brut ? 1 : 0, -MAX_WBITS,
+                                   DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kFaitParUnix,
+                                   ascii(nom) ? 0 : kNomUtf8, 1);
+}
+
+// A refusal before any byte reached the file (a name too long for the
+// format) leaves the archive whole.
+Erreur EcrivainZip::echec_entree(int code, std::uint64_t debut_entree) {
+    auto e = erreur_zip(code);
+    bool ecrit = fichier_.position() != debut_entree || fichier_.derniere_erreur() != 0;
+    if (!dommage_ && ecrit) dommage_ = e.texte;
+    return e;
+}
+
+Resultat<Rien> EcrivainZip::ajouter(std::string_view nom, const std::uint8_t* octets, std::uint64_t n,
+                                    Methode methode, std::time_t debut, const Executeur& executeur) {
+    if (!(methode == Methode::deflate && executeur && DeflateParallele::utile(n))) {
+        return ajouter_flux(nom, methode, debut, [&]() -> std::span<const std::uint8_t> {
+            auto morceau = static_cast<std::size_t>(std::min(n, kMorceau));
+            std::span<const std::uint8_t> s(octets, morceau);
+            octets += morceau;
+            n -= morceau;
+            return s;
+        });
+    }
+    if (zip_ == nullptr) return erreur("zip writer: archive already closed");
+    fichier_.oublier_erreur();
+    const bool abime_avant = fichier_.dommage().has_value();
+    const std::uint64_t debut_entree = fichier_.position();
+    int r = ouvrir_entree(nom, methode, debut, true);
+    if (r != ZIP_OK) return echec_entree(r, debut_entree);
+    // The stream is ours; minizip writes it as it comes and takes the size
+    // and CRC at the close.
+    std::uint32_t crc = 0;
+    bool compresse = DeflateParallele::compresser(
+        octets, n, executeur,
+        [&](const std::uint8_t* morceau, std::size_t taille) {
+            r = zipWriteInFileInZip(zip_, morceau, static_cast<unsigned>(taille));
+            return r == ZIP_OK;
+        },
+        crc);
+    if (!compresse) {
+        auto e = echec_entree(r != ZIP_OK ? r : Z_STREAM_ERROR, debut_entree);
+        zipCloseFileInZipRaw64(zip_, n, crc);
+        return e;
+    }
+    r = zipCloseFileInZipRaw64(zip_, n, crc);
+    if (r != ZIP_OK) return echec_entree(r, debut_entree);
+    if (!abime_avant && fichier_.dommage()) return echec_entree(ZIP_ERRNO, debut_entree);
+    return Rien{};
+}
+
+Resultat<Rien> EcrivainZip::ajouter_flux(std::string_view nom, Methode methode, std::time_t debut,
+                                         const std::function<std::span<const std::uint8_t>()>& suivant) {
+    if (zip_ == nullptr) return erreur("zip writer: archive already closed");
+    fichier_.oublier_erreur();
+    const bool abime_avant = fichier_.dommage().has_value();
+    const std::uint64_t debut_entree = fichier_.position();
+    int r = ouvrir_entree(nom, methode, debut, false);
+    if (r != ZIP_OK) return echec_entree(r, debut_entree);
+    for (auto morceau = suivant(); !morceau.empty(); morceau = suivant()) {
+        while (!morceau.empty()) {
+            auto n = static_cast<unsigned>(std::min<std::size_t>(morceau.size(), kMorceau));
+            r = zipWriteInFileInZip(zip_, morceau.data(), n);
+            if (r != ZIP_OK) {
+                auto e = echec_entree(r, debut_entree);
+                zipCloseFileInZip(zip_);
+                return e;
+            }
+            morceau = morceau.subspan(n);
         }
-        octets += morceau;
-        n -= morceau;
     }
     r = zipCloseFileInZip(zip_);
-    if (r != ZIP_OK) return echec(r);
-    if (!abime_avant && fichier_.dommage()) return echec(ZIP_ERRNO);
+    if (r != ZIP_OK) return echec_entree(r, debut_entree);
+    if (!abime_avant && fichier_.dommage()) return echec_entree(ZIP_ERRNO, debut_entree);
     return Rien{};
 }
 

@@ -7,12 +7,15 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <span>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "lib/base/resultat.hpp"
+#include "lib/zip/deflate_parallele.hpp"
 #include "lib/zip/fichier_tamponne.hpp"
 
 namespace velquin {
@@ -34,9 +37,15 @@ public:
 
     // One whole entry. After a failure that wrote to the file the writer takes
     // further entries, but the archive can no longer be finished: `terminer`
-    // answers that failure.
+    // answers that failure. With an executor, a large Deflate entry is
+    // compressed in blocks on its threads and written raw.
     Resultat<Rien> ajouter(std::string_view nom, const std::uint8_t* octets, std::uint64_t n, Methode methode,
-                           std::time_t debut);
+                           std::time_t debut, const Executeur& executeur = {});
+
+    // One whole entry whose bytes come in pieces from `suivant` (an empty
+    // piece ends them): sources larger than memory.
+    Resultat<Rien> ajouter_flux(std::string_view nom, Methode methode, std::time_t debut,
+                                const std::function<std::span<const std::uint8_t>()>& suivant);
 
     // Writes the central directory, flushes and closes the file.
     Resultat<Rien> terminer();
@@ -46,6 +55,8 @@ public:
 
 private:
     Erreur erreur_zip(int code);
+    int ouvrir_entree(std::string_view nom, Methode methode, std::time_t debut, bool brut);
+    Erreur echec_entree(int code, std::uint64_t debut_entree);
     bool version_45_au_repertoire(std::uint64_t debut);
 
     FichierTamponne fichier_;

@@ -26,6 +26,10 @@ void ApplicationBureau::emettre(std::string_view evenement, const JsonOrdonne& c
     file_.pousser(std::string(evenement), json_compact(charge));
 }
 
+void ApplicationBureau::emettre_json(std::string_view evenement, std::string charge_json) {
+    file_.pousser(std::string(evenement), std::move(charge_json));
+}
+
 std::filesystem::path ApplicationBureau::dossier_donnees() const { return dossier_donnees_application(); }
 std::filesystem::path ApplicationBureau::dossier_ressources() const { return dossier_ressources_application(); }
 

@@ -42,6 +42,7 @@ class ApplicationBureau : public Application {
 public:
     ApplicationBureau(Bureau& bureau, plateforme::FileEvenements& file) : bureau_(bureau), file_(file) {}
     void emettre(std::string_view evenement, const JsonOrdonne& charge) override;
+    void emettre_json(std::string_view evenement, std::string charge_json) override;
     std::filesystem::path dossier_donnees() const override;
     std::filesystem::path dossier_ressources() const override;
     Coffre& coffre() override { return coffre_; }

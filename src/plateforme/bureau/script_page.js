@@ -17,9 +17,13 @@
       corps = args;
       entetes.set("Velquin-Charge", "brute");
     } else {
-      corps = JSON.stringify(args === undefined ? {} : args);
+      const texte = JSON.stringify(args === undefined ? {} : args);
+      // Large texts go as their UTF-8 bytes, so that their size is known.
+      corps = texte.length > 65536 ? new TextEncoder().encode(texte) : texte;
       entetes.set("Velquin-Charge", "json");
     }
+    // Lets the local side read the body into a buffer of its final size.
+    if (typeof corps !== "string") entetes.set("Velquin-Taille", String(corps.byteLength));
     let reponse, texte;
     try {
       reponse = await fetch(racine + encodeURIComponent(commande), { method: "POST", body: corps, headers: entetes });

@@ -5,7 +5,18 @@
 #include "plateforme/bureau/transport_ipc.hpp"
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "lib/pont/entetes.hpp"
 #include "lib/pont/gestionnaire.hpp"
@@ -19,16 +30,41 @@ namespace velquin::bureau {
 
 namespace {
 
-Octets lire_corps(WebKitURISchemeRequest* req) {
+// Bodies up to this size are parsed on the window's thread when no call
+// waits ahead of them; larger ones on the parsing thread.
+constexpr std::size_t kCorpsAnalyseSurPlace = 256 * 1024;
+// A size announced by the page is trusted up to this much.
+constexpr std::uint64_t kTailleAnnonceeMax = std::uint64_t{4} << 30;
+
+// The body's size as announced: the page's own header, else Content-Length.
+std::optional<std::uint64_t> taille_annoncee(WebKitURISchemeRequest* req, const Entetes& entetes) {
+    for (const char* nom : {"Velquin-Taille", "Content-Length"}) {
+        const std::string* v = chercher_entete(entetes, nom);
+        if (v == nullptr || v->empty()) continue;
+        char* fin = nullptr;
+        errno = 0;
+        unsigned long long n = std::strtoull(v->c_str(), &fin, 10);
+        if (errno == 0 && *fin == '\0' && n <= kTailleAnnonceeMax) return n;
+    }
+    (void)req;
+    return std::nullopt;
+}
+
+// Reads the whole body once, into a buffer of the announced size when there
+// is one (one byte more tells a longer body, which then keeps growing).
+Octets lire_corps(WebKitURISchemeRequest* req, std::optional<std::uint64_t> taille) {
     Octets corps;
     GInputStream* flux = webkit_uri_scheme_request_get_http_body(req);
     if (flux == nullptr) return corps;
-    std::uint8_t tampon[65536];
+    corps.resize(taille ? static_cast<std::size_t>(*taille) + 1 : 65536);
+    std::size_t total = 0;
     for (;;) {
-        gssize n = g_input_stream_read(flux, tampon, sizeof tampon, nullptr, nullptr);
+        if (total == corps.size()) corps.resize(corps.size() + std::max<std::size_t>(corps.size() / 2, 65536));
+        gssize n = g_input_stream_read(flux, corps.data() + total, corps.size() - total, nullptr, nullptr);
         if (n <= 0) break;
-        corps.insert(corps.end(), tampon, tampon + n);
+        total += static_cast<std::size_t>(n);
     }
+    corps.resize(total);
     g_object_unref(flux);
     return corps;
 }
@@ -85,7 +121,133 @@ Repondeur repondeur_pour(WebKitURISchemeRequest* req) {
 
 }  // namespace
 
+namespace {
+
+using Horloge = std::chrono::steady_clock;
+
+// One call between its arrival on the window's thread and its dispatch there.
+struct AppelRecu {
+    Bureau* bureau = nullptr;
+    WebKitURISchemeRequest* requete = nullptr;  // a reference held until dispatch
+    std::string commande;
+    Entetes entetes;
+    bool brute = false;
+    Octets corps;
+    std::optional<Charge> charge;  // empty: a JSON body that could not be read
+    Repondeur repondre;
+    Horloge::time_point arrivee;
+    Horloge::duration sur_fil{};  // time spent on the window's thread
+
+    AppelRecu() = default;
+    AppelRecu(const AppelRecu&) = delete;
+    AppelRecu& operator=(const AppelRecu&) = delete;
+    ~AppelRecu() {
+        if (requete != nullptr) g_object_unref(requete);
+    }
+};
+
+// Calls wait here, in order, while their bodies are parsed on one thread of
+// their own; each comes back to the window's thread in the same order, so
+// synchronous commands still run in the order of their calls.
+class FileAnalyse {
+public:
+    ~FileAnalyse() {
+        {
+            std::lock_guard l(verrou_);
+            fin_ = true;
+        }
+        cv_.notify_all();
+        if (fil_.joinable()) fil_.join();
+    }
+
+    void poster(std::function<void()> travail) {
+        {
+            std::lock_guard l(verrou_);
+            if (!fil_.joinable()) fil_ = std::thread([this] { boucle(); });
+            file_.push_back(std::move(travail));
+        }
+        cv_.notify_one();
+    }
+
+private:
+    void boucle() {
+        for (;;) {
+            std::function<void()> travail;
+            {
+                std::unique_lock l(verrou_);
+                cv_.wait(l, [&] { return fin_ || !file_.empty(); });
+                if (file_.empty()) return;
+                travail = std::move(file_.front());
+                file_.pop_front();
+            }
+            travail();
+        }
+    }
+
+    std::mutex verrou_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> file_;
+    bool fin_ = false;
+    std::thread fil_;
+};
+
+FileAnalyse& file_analyse() {
+    static FileAnalyse file;
+    return file;
+}
+
+// Calls handed to the parsing thread and not yet dispatched (window's thread only).
+std::size_t en_attente = 0;
+
+bool tracer_ipc() {
+    static const bool oui = std::getenv("VELQUIN_TRACE_IPC") != nullptr;
+    return oui;
+}
+
+double us(Horloge::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+void analyser(AppelRecu& a) {
+    if (a.brute) {
+        a.charge = Charge(std::move(a.corps));
+        return;
+    }
+    if (auto j = plateforme::lire_corps_json(a.corps)) a.charge = Charge(std::move(*j));
+    Octets().swap(a.corps);
+}
+
+// The call's dispatch, on the window's thread, once its arguments are ready.
+void distribuer(AppelRecu& a) {
+    Bureau& b = *a.bureau;
+    const std::string& commande = a.commande;
+    Repondeur& repondre = a.repondre;
+    Fenetre* fenetre = b.fenetre_de(webkit_uri_scheme_request_get_web_view(a.requete));
+    if (fenetre == nullptr) {
+        repondre(Reponse::echec("Appel de " + commande + " refusé : origine non autorisée"));
+        return;
+    }
+    if (!a.charge) {
+        repondre(Reponse::echec("Corps JSON illisible"));
+        return;
+    }
+    Charge& charge = *a.charge;
+
+    traiter_appel(Appel{commande, Requete{std::move(charge), std::move(a.entetes)}, b.application(), repondre,
+                        fenetre->libelle},
+                  b.services());
+}
+
+void distribuer_et_tracer(AppelRecu& a) {
+    auto debut = Horloge::now();
+    distribuer(a);
+    a.sur_fil += Horloge::now() - debut;
+    if (tracer_ipc())
+        std::fprintf(stderr, "velquin: ipc %s fil-fenetre %.0f us\n", a.commande.c_str(), us(a.sur_fil));
+}
+
+}  // namespace
+
 void traiter_ipc(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_code) {
+    const auto arrivee = Horloge::now();
     std::string methode = webkit_uri_scheme_request_get_http_method(req) ? webkit_uri_scheme_request_get_http_method(req) : "";
     if (methode != "POST") {
         terminer_requete(req, 405, "text/plain", std::string("Méthode refusée"));
@@ -100,24 +262,40 @@ void traiter_ipc(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_co
                          "Appel de " + commande + " refusé : origine non autorisée");
         return;
     }
-    Octets corps = lire_corps(req);
-    Repondeur repondre = repondeur_pour(req);
-
-    Charge charge;
-    if (type_charge == "brute") {
-        charge = std::move(corps);
-    } else {
-        auto j = plateforme::lire_corps_json(corps);
-        if (!j) {
-            repondre(Reponse::echec("Corps JSON illisible"));
-            return;
-        }
-        charge = std::move(*j);
+    // WebKit's objects stay on this thread: the body is taken here.
+    auto taille = taille_annoncee(req, entetes);
+    Octets corps = lire_corps(req, taille);
+    auto a = std::make_shared<AppelRecu>();
+    a->bureau = &b;
+    a->requete = static_cast<WebKitURISchemeRequest*>(g_object_ref(req));
+    a->commande = std::move(commande);
+    a->entetes = std::move(entetes);
+    a->brute = type_charge == "brute";
+    a->corps = std::move(corps);
+    a->repondre = repondeur_pour(req);
+    a->arrivee = arrivee;
+    if (tracer_ipc()) {
+        a->repondre = [inner = std::move(a->repondre), nom = a->commande, arrivee](Reponse r) {
+            std::fprintf(stderr, "velquin: ipc %s reponse %.0f us\n", nom.c_str(), us(Horloge::now() - arrivee));
+            inner(std::move(r));
+        };
     }
 
-    traiter_appel(Appel{commande, Requete{std::move(charge), std::move(entetes)}, b.application(), repondre,
-                        fenetre->libelle},
-                  b.services());
+    if (en_attente == 0 && (a->brute || a->corps.size() <= kCorpsAnalyseSurPlace)) {
+        analyser(*a);
+        a->sur_fil = Horloge::now() - arrivee;
+        distribuer_et_tracer(*a);
+        return;
+    }
+    a->sur_fil = Horloge::now() - arrivee;
+    ++en_attente;
+    file_analyse().poster([a] {
+        analyser(*a);
+        plateforme::sur_fil_principal([a] {
+            --en_attente;
+            distribuer_et_tracer(*a);
+        });
+    });
 }
 
 }  // namespace velquin::bureau

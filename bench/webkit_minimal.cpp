@@ -1,0 +1,164 @@
+// The floor of the window benchmarks: a minimal GTK + WebKitGTK program that
+// loads one page from its own scheme and answers calls over it, with none of
+// the program's layers. bench_fenetre.py runs it beside the program.
+//   webkit_minimal                      start-up: prints the first paint time
+//   webkit_minimal mesures [files...]   the page times 1000 round trips and a
+//                                       read + base64 of each file, prints
+//                                       the results as JSON and quits
+// With WEBKIT_MINIMAL_TRACE set, the time from each call's arrival to its
+// answer goes to the standard error stream.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Horloge = std::chrono::steady_clock;
+
+std::vector<std::string> fichiers;
+bool mesures = false;
+
+const char* kPage = R"(<!doctype html><meta charset="utf-8"><title>minimal</title><body>minimal<script>
+async function appeler(nom, corps) {
+  const r = await fetch('mini://localhost/ipc/' + nom, {method: 'POST', body: corps});
+  return JSON.parse(await r.text());
+}
+async function mesurer() {
+  for (let i = 0; i < 50; i++) await appeler('maintenant', '{}');
+  const t = [];
+  const debut = performance.now();
+  for (let i = 0; i < 1000; i++) {
+    const a = performance.now();
+    await appeler('maintenant', '{}');
+    t.push(performance.now() - a);
+  }
+  const total = performance.now() - debut;
+  const lectures = [];
+  for (const f of FICHIERS) {
+    await appeler('lire', f);
+    const d = [];
+    for (let i = 0; i < 5; i++) {
+      const a = performance.now();
+      const b64 = await appeler('lire', f);
+      d.push(performance.now() - a);
+      if (typeof b64 !== 'string') throw 'lire';
+    }
+    d.sort((x, y) => x - y);
+    lectures.push(d[2]);
+  }
+  t.sort((x, y) => x - y);
+  await fetch('mini://localhost/resultat', {method: 'POST', body: JSON.stringify(
+    {mediane_ms: t[500], moyenne_ms: total / 1000, lectures_ms: lectures})});
+}
+if (MESURES) mesurer();
+</script>)";
+
+void repondre(WebKitURISchemeRequest* req, std::string corps, const char* type) {
+    auto* garde = new std::string(std::move(corps));
+    GBytes* octets = g_bytes_new_with_free_func(garde->data(), garde->size(),
+                                                [](gpointer p) { delete static_cast<std::string*>(p); }, garde);
+    GInputStream* flux = g_memory_input_stream_new_from_bytes(octets);
+    WebKitURISchemeResponse* rep = webkit_uri_scheme_response_new(flux, static_cast<gint64>(g_bytes_get_size(octets)));
+    webkit_uri_scheme_response_set_content_type(rep, type);
+    webkit_uri_scheme_request_finish_with_response(req, rep);
+    g_object_unref(rep);
+    g_object_unref(flux);
+    g_bytes_unref(octets);
+}
+
+std::string corps(WebKitURISchemeRequest* req) {
+    std::string s;
+    GInputStream* flux = webkit_uri_scheme_request_get_http_body(req);
+    if (flux == nullptr) return s;
+    char tampon[65536];
+    gssize n;
+    while ((n = g_input_stream_read(flux, tampon, sizeof tampon, nullptr, nullptr)) > 0) s.append(tampon, n);
+    g_object_unref(flux);
+    return s;
+}
+
+void schema(WebKitURISchemeRequest* req, gpointer) {
+    auto arrivee = Horloge::now();
+    std::string chemin = webkit_uri_scheme_request_get_path(req);
+    if (chemin == "/ipc/maintenant") {
+        corps(req);
+        repondre(req, std::to_string(std::time(nullptr)), "application/json");
+    } else if (chemin == "/ipc/lire") {
+        gchar* contenu = nullptr;
+        gsize n = 0;
+        std::string reponse = "null";
+        if (g_file_get_contents(corps(req).c_str(), &contenu, &n, nullptr)) {
+            gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(contenu), n);
+            reponse = std::string("\"") + b64 + "\"";
+            g_free(b64);
+            g_free(contenu);
+        }
+        repondre(req, std::move(reponse), "application/json");
+    } else if (chemin == "/resultat") {
+        std::printf("%s\n", corps(req).c_str());
+        std::fflush(stdout);
+        repondre(req, "null", "application/json");
+        gtk_main_quit();
+        return;
+    } else {
+        std::string fichiers_js = "[";
+        for (const auto& f : fichiers) fichiers_js += (fichiers_js.size() > 1 ? ",\"" : "\"") + f + "\"";
+        fichiers_js += "]";
+        std::string page = std::string("<script>const MESURES=") + (mesures ? "true" : "false") +
+                           ", FICHIERS=" + fichiers_js + ";</script>" + kPage;
+        repondre(req, std::move(page), "text/html");
+    }
+    if (std::getenv("WEBKIT_MINIMAL_TRACE") != nullptr)
+        std::fprintf(stderr, "mini: ipc %s reponse %.0f us\n", chemin.c_str(),
+                     std::chrono::duration<double, std::micro>(Horloge::now() - arrivee).count());
+}
+
+void charge(WebKitWebView* vue, WebKitLoadEvent evenement, gpointer) {
+    if (evenement != WEBKIT_LOAD_FINISHED) return;
+    g_signal_handlers_disconnect_by_func(vue, reinterpret_cast<gpointer>(charge), nullptr);
+    const char* js =
+        "return new Promise(r => requestAnimationFrame(() => requestAnimationFrame("
+        "() => r(performance.timeOrigin + performance.now()))));";
+    webkit_web_view_call_async_javascript_function(
+        vue, js, -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* res, gpointer) {
+            JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
+            if (v == nullptr) return;
+            std::fprintf(stderr, "mini: premiere peinture %.0f\n", jsc_value_to_double(v));
+            g_object_unref(v);
+        },
+        nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    if (argc > 1 && std::strcmp(argv[1], "mesures") == 0) {
+        mesures = true;
+        for (int i = 2; i < argc; ++i) fichiers.emplace_back(argv[i]);
+    }
+    WebKitWebContext* contexte = webkit_web_context_get_default();
+    WebKitSecurityManager* securite = webkit_web_context_get_security_manager(contexte);
+    webkit_security_manager_register_uri_scheme_as_secure(securite, "mini");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(securite, "mini");
+    webkit_web_context_register_uri_scheme(contexte, "mini", schema, nullptr, nullptr);
+
+    GtkWidget* fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(fenetre), 800, 600);
+    GtkWidget* vue = webkit_web_view_new_with_context(contexte);
+    gtk_container_add(GTK_CONTAINER(fenetre), vue);
+    g_signal_connect(fenetre, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(vue, "load-changed", G_CALLBACK(charge), nullptr);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(vue), "mini://localhost/");
+    gtk_widget_show_all(fenetre);
+    gtk_main();
+    return 0;
+}
