@@ -13,7 +13,7 @@
 namespace velquin::test {
 
 inline std::size_t rejouer_corpus(const std::string& harnais, void (*entree)(const std::uint8_t*, std::size_t)) {
-    const auto dossier = std::filesystem::path(VELQUIN_DOSSIER_TESTS) / ".." / "fuzz" / "corpus" / harnais;
+    const auto dossier = std::filesystem::path(VELQUIN_CORPUS_FUZZ) / harnais;
     std::size_t n = 0;
     for (const auto& f : std::filesystem::directory_iterator(dossier)) {
         if (!f.is_regular_file()) continue;

@@ -7,7 +7,7 @@
 #include "entrees.hpp"
 #include "entrees_envoi.hpp"
 
-using velquin::test::mail::rejouer_corpus;
+using velquin::test::rejouer_corpus;
 
 TEST(CorpusFuzz, ImapResponseReader) { EXPECT_GT(rejouer_corpus("imap_reponse", velquin::fuzz::imap_reponse), 0u); }
 

@@ -6,7 +6,7 @@
 #include "corpus_fuzz.hpp"
 #include "entrees_mime.hpp"
 
-using velquin::test::mail::rejouer_corpus;
+using velquin::test::rejouer_corpus;
 
 TEST(CorpusFuzz, MessageAnalysis) { EXPECT_GT(rejouer_corpus("mime_analyse", velquin::fuzz::mime_analyse), 0u); }
 

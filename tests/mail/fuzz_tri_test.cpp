@@ -7,5 +7,5 @@
 #include "entrees_tri.hpp"
 
 TEST(CorpusFuzz, SortingBatchAnalysis) {
-    EXPECT_GT(velquin::test::mail::rejouer_corpus("tri_analyse", velquin::fuzz::tri_analyse), 0u);
+    EXPECT_GT(velquin::test::rejouer_corpus("tri_analyse", velquin::fuzz::tri_analyse), 0u);
 }
