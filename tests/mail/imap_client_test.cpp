@@ -139,7 +139,9 @@ TEST(ImapClient, RefusedAnswersFromTheServer) {
         EXPECT_EQ(r.texte_erreur(), c.texte);
         EXPECT_LT(std::chrono::steady_clock::now() - debut, 5s);
         // A broken session stays broken rather than reading out of step.
-        if (c.texte == "Connection Lost") EXPECT_EQ(client->select("INBOX").texte_erreur(), "Connection Lost");
+        if (c.texte == "Connection Lost") {
+            EXPECT_EQ(client->select("INBOX").texte_erreur(), "Connection Lost");
+        }
     }
 }
 

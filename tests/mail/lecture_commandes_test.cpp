@@ -136,7 +136,9 @@ TEST_F(CommandesLecture, PagesOf41AndOf100Mails) {
         Json p = reussir("mail_liste", {{"dossier", "Cent"}, {"page", page}, {"recherche", "   "}});
         EXPECT_EQ(p[0], 100);
         tailles.push_back(p[1].size());
-        if (!p[1].empty()) EXPECT_EQ(p[1][0]["uid"], 100 - 40 * page);
+        if (!p[1].empty()) {
+            EXPECT_EQ(p[1][0]["uid"], 100 - 40 * page);
+        }
     }
     EXPECT_EQ(tailles, (std::vector<std::size_t>{40, 40, 20, 0}));
     EXPECT_EQ(appeler("mail_liste", {{"dossier", "Cent"}, {"page", 3}}).corps, "[100,[]]");
