@@ -1,5 +1,6 @@
 #include "lib/moteur/lancements.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -25,8 +26,11 @@ const std::string_view systeme_moteur =
 namespace {
 
 void lire_flux(Application& app, const std::string& run, const Descripteur& fd, std::string_view evenement) {
+    // A roomier pipe lets a fast engine write ahead instead of waking up for
+    // every buffer the reader takes; the reads themselves stay line by line.
+    (void)::fcntl(fd.get(), F_SETPIPE_SZ, 1 << 20);
     LecteurLignes lecteur(fd.get());
-    std::string ligne;
+    std::string_view ligne;
     while (lecteur.lire(ligne) == LecteurLignes::Lu::ligne) {
         if (!utf8_valide(ligne)) return;
         retirer_fin_de_ligne(ligne);
@@ -145,9 +149,9 @@ void lire_sortie_claude(Application& app, const std::string& run, Descripteur so
     emettre_ligne(app, "claude-fin", run, fin);
 }
 
-void emettre_ligne(Application& app, std::string_view evenement, const std::string& run, const std::string& ligne) {
+void emettre_ligne(Application& app, std::string_view evenement, const std::string& run, std::string_view ligne) {
     std::string charge;
-    charge.reserve(ligne.size() + run.size() + 24);
+    charge.reserve(run.size() + ligne.size() + ligne.size() / 4 + 160);
     charge += "{\"run\":";
     ajouter_chaine_json(charge, run);
     charge += ",\"ligne\":";
