@@ -60,7 +60,8 @@ void ajouter_chaine_json(std::string& sortie, std::string_view texte) {
     const auto* o = reinterpret_cast<const unsigned char*>(texte.data());
     const std::size_t n = texte.size();
     // Blocks of sixteen bytes: one copied whole when nothing in it needs an
-    // escape, else written byte by byte through the table, without a branch.
+    // escape, else by halves, a half holding an escape byte by byte through
+    // the table, without a branch.
     std::size_t p = sortie.size();
     sortie.resize(p + n + n / 4 + 128);
     char* d = sortie.data();
@@ -78,11 +79,19 @@ void ajouter_chaine_json(std::string& sortie, std::string_view texte) {
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         place(16 * 6 + 8);
-        if (a_echapper(o + i) == 0) {
+        std::uint32_t masque = a_echapper(o + i);
+        if (masque == 0) {
             std::memcpy(d + p, o + i, 16);
             p += 16;
         } else {
-            for (std::size_t k = 0; k < 16; ++k) octet(o[i + k]);
+            for (std::size_t h = 0; h < 16; h += 8) {
+                if (((masque >> h) & 0xFF) == 0) {
+                    std::memcpy(d + p, o + i + h, 8);
+                    p += 8;
+                } else {
+                    for (std::size_t k = h; k < h + 8; ++k) octet(o[i + k]);
+                }
+            }
         }
     }
     place(16 * 6 + 8);
