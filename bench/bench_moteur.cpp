@@ -6,7 +6,6 @@
 // from a line written to its event (median, p99).
 //   build/bench/bench_moteur
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -90,7 +89,6 @@ double plancher(const std::filesystem::path& moteur, std::size_t attendues) {
     std::string ligne_commande = "\"" + moteur.string() + "\"";
     FILE* f = ::popen(ligne_commande.c_str(), "r");
     if (f == nullptr) std::exit(1);
-    (void)::fcntl(::fileno(f), F_SETPIPE_SZ, 1 << 20);
     LecteurLignes lecteur(::fileno(f));
     std::string_view ligne;
     std::size_t n = 0;

@@ -1,6 +1,5 @@
 #include "lib/moteur/lancements.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -26,9 +25,6 @@ const std::string_view systeme_moteur =
 namespace {
 
 void lire_flux(Application& app, const std::string& run, const Descripteur& fd, std::string_view evenement) {
-    // A roomier pipe lets a fast engine write ahead instead of waking up for
-    // every buffer the reader takes; the reads themselves stay line by line.
-    (void)::fcntl(fd.get(), F_SETPIPE_SZ, 1 << 20);
     LecteurLignes lecteur(fd.get());
     std::string_view ligne;
     while (lecteur.lire(ligne) == LecteurLignes::Lu::ligne) {
