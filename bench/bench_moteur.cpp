@@ -1,6 +1,9 @@
 // Creation-run streaming: lines per second from the engine's pipe to emitted
-// "claude-evt" events for 200,000 JSON lines, beside `cat` of the same output
-// to /dev/null; then the delay from a line written to its event (median, p99).
+// "claude-evt" events for 200,000 JSON lines, beside two references fed by the
+// same engine: `cat` reading the pipe (plain read/write in 128 KiB pieces to
+// /dev/null, no splice), and the floor of our own reader, which reads the
+// pipe in its 8 KiB pieces and splits lines but emits nothing. Then the delay
+// from a line written to its event (median, p99).
 //   build/bench/bench_moteur
 
 #include <sys/stat.h>
@@ -20,6 +23,7 @@
 
 #include "lib/pont/etat.hpp"
 #include "lib/systeme/fils.hpp"
+#include "lib/systeme/lignes.hpp"
 #include "lib/moteur/lancements.hpp"
 #include "sans_fenetre.hpp"
 
@@ -79,6 +83,21 @@ double un_run(Compteur& app, Etat& etat) {
     return std::chrono::duration<double>(Horloge::now() - debut).count();
 }
 
+// The engine's output read as the run's reader reads it, without events.
+double plancher(const std::filesystem::path& moteur, std::size_t attendues) {
+    auto debut = Horloge::now();
+    std::string ligne_commande = "\"" + moteur.string() + "\"";
+    FILE* f = ::popen(ligne_commande.c_str(), "r");
+    if (f == nullptr) std::exit(1);
+    LecteurLignes lecteur(::fileno(f));
+    std::string_view ligne;
+    std::size_t n = 0;
+    while (lecteur.lire(ligne) == LecteurLignes::Lu::ligne) ++n;
+    ::pclose(f);
+    if (n != attendues) std::fprintf(stderr, "floor lines: %zu of %zu\n", n, attendues);
+    return std::chrono::duration<double>(Horloge::now() - debut).count();
+}
+
 // The timestamped writer: lines spaced out so that each is read on its own.
 int ecrivain(int n) {
     char ligne[128];
@@ -115,7 +134,7 @@ int main(int argc, char** argv) {
     Compteur app;
     ecrire_script(moteur, "exec cat \"" + sortie.string() + "\"\n");
     const int tours = 5;
-    double t_run = 1e9, t_cat = 1e9;
+    double t_run = 1e9, t_cat = 1e9, t_plancher = 1e9;
     for (int i = 0; i < tours; ++i) {
         app.lignes = 0;
         t_run = std::min(t_run, un_run(app, etat));
@@ -124,9 +143,12 @@ int main(int argc, char** argv) {
         std::string ligne = "\"" + moteur.string() + "\" | cat > /dev/null";
         if (std::system(ligne.c_str()) != 0) return 1;
         t_cat = std::min(t_cat, std::chrono::duration<double>(Horloge::now() - debut).count());
+        t_plancher = std::min(t_plancher, plancher(moteur, n));
     }
     std::printf("stream %d lines (%.1f MiB): %.0f lines/s (%.1f ms); cat to /dev/null %.1f ms; ratio %.2fx\n", n,
                 octets / 1048576.0, n / t_run, t_run * 1e3, t_cat * 1e3, t_run / t_cat);
+    std::printf("reader floor (8 KiB reads, lines split, no events) %.1f ms: cat %.2fx, run %.2fx the floor\n",
+                t_plancher * 1e3, t_cat / t_plancher, t_run / t_plancher);
 
     const int m = 5000;
     char soi[4096];

@@ -121,6 +121,15 @@ echo '{"type":"result"}'
 
 TEST_F(Lancements, DecoupageDesLignes) {
     std::string longue(100'000, 'x');
+    // Lines of every length up to 300, so that they straddle the reads at
+    // every offset, with bytes the event's JSON must escape.
+    std::string suite;
+    std::vector<std::string> lignes_suite;
+    for (int i = 0; i < 600; ++i) {
+        std::string l = std::to_string(i) + " \"é\\\t" + std::string(i % 300, 'q');
+        suite += l + "\n";
+        lignes_suite.push_back(l);
+    }
     struct Cas {
         std::string octets;
         std::vector<std::string> lignes;
@@ -129,6 +138,7 @@ TEST_F(Lancements, DecoupageDesLignes) {
         {"a\rb", {"a\rb"}},
         {"\n\nc", {"", "", "c"}},
         {longue + "\n" + "fin", {longue, "fin"}},
+        {suite, lignes_suite},
         {"é\n\xff\nplus tard\n", {"é"}},  // an invalid line ends the reader
     };
     for (const auto& c : cas) {

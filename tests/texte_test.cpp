@@ -44,6 +44,20 @@ TEST(ChaineJson, CommeLaBibliotheque) {
         ajouter_chaine_json(ecrit, texte);
         EXPECT_EQ(ecrit, json_compact(JsonOrdonne(texte))) << texte;
     }
+    // Each escape at every offset around the 16-byte blocks, after text
+    // already in the output; a text of escapes only grows the output.
+    for (std::string e : {std::string("\""), std::string("\\"), std::string("\n"), std::string(1, '\x01'), std::string("é")})
+        for (std::size_t avant = 0; avant < 40; ++avant)
+            for (std::size_t apres : {0, 5, 17}) {
+                std::string texte = std::string(avant, 'a') + e + std::string(apres, 'b');
+                std::string ecrit = "{\"x\":";
+                ajouter_chaine_json(ecrit, texte);
+                EXPECT_EQ(ecrit, "{\"x\":" + json_compact(JsonOrdonne(texte))) << avant << " " << apres;
+            }
+    std::string controles(5000, '\x1f');
+    std::string ecrit;
+    ajouter_chaine_json(ecrit, controles);
+    EXPECT_EQ(ecrit, json_compact(JsonOrdonne(controles)));
 }
 
 }  // namespace

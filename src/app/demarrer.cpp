@@ -1,5 +1,6 @@
 #include "app/demarrer.hpp"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <cstddef>
@@ -67,6 +68,12 @@ plateforme::Configuration configuration_sur_fil() {
 }  // namespace
 
 void demarrer(int argc, char** argv) {
+    // Large bodies (a backup entry of 128 MiB) come from the heap, and the
+    // heap keeps that much once freed: the next one lands on pages already
+    // mapped instead of faulting in fresh ones, which cost more than the
+    // copy itself.
+    (void)::mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    (void)::mallopt(M_TRIM_THRESHOLD, 256 << 20);
     std::vector<std::string> arguments(argv, argv + argc);
     bool automatisation = false;
     for (std::size_t i = 1; i < arguments.size(); ++i)

@@ -26,7 +26,7 @@ namespace {
 
 void lire_flux(Application& app, const std::string& run, const Descripteur& fd, std::string_view evenement) {
     LecteurLignes lecteur(fd.get());
-    std::string ligne;
+    std::string_view ligne;
     while (lecteur.lire(ligne) == LecteurLignes::Lu::ligne) {
         if (!utf8_valide(ligne)) return;
         retirer_fin_de_ligne(ligne);
@@ -145,9 +145,9 @@ void lire_sortie_claude(Application& app, const std::string& run, Descripteur so
     emettre_ligne(app, "claude-fin", run, fin);
 }
 
-void emettre_ligne(Application& app, std::string_view evenement, const std::string& run, const std::string& ligne) {
+void emettre_ligne(Application& app, std::string_view evenement, const std::string& run, std::string_view ligne) {
     std::string charge;
-    charge.reserve(ligne.size() + run.size() + 24);
+    charge.reserve(run.size() + ligne.size() + ligne.size() / 4 + 160);
     charge += "{\"run\":";
     ajouter_chaine_json(charge, run);
     charge += ",\"ligne\":";

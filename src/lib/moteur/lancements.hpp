@@ -35,6 +35,6 @@ void lire_sortie_claude(Application& app, const std::string& run, Descripteur so
 void lire_erreurs_claude(Application& app, const std::string& run, Descripteur erreurs);
 
 // Emits {"run":…,"ligne":…}; an emission failure is ignored.
-void emettre_ligne(Application& app, std::string_view evenement, const std::string& run, const std::string& ligne);
+void emettre_ligne(Application& app, std::string_view evenement, const std::string& run, std::string_view ligne);
 
 }  // namespace velquin

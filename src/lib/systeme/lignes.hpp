@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace velquin {
 
@@ -19,13 +20,19 @@ public:
     // output for a last line without one.
     Lu lire(std::string& ligne);
 
+    // The same line as a view, valid until the next call: into the buffer
+    // when the line lies whole in it, else into a kept collection string.
+    Lu lire(std::string_view& ligne);
+
 private:
     int fd_;
+    std::string reste_;
     std::unique_ptr<char[]> tampon_;
     std::size_t debut_ = 0, fin_ = 0;
 };
 
 // Removes one trailing "\n", then one "\r" before it.
 void retirer_fin_de_ligne(std::string& ligne);
+void retirer_fin_de_ligne(std::string_view& ligne);
 
 }  // namespace velquin

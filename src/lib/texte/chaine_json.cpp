@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velquin {
 
 namespace {
@@ -34,13 +38,20 @@ struct Table {
 
 constexpr Table kTable;
 
-// The bytes of eight that need an escape (below 0x20, '"' or '\\'), as the
-// high bit of each; the lowest one set is exact (borrows only run upwards).
-std::uint64_t a_echapper(std::uint64_t m) {
-    constexpr std::uint64_t k01 = 0x0101010101010101ull, k80 = 0x8080808080808080ull;
-    auto zero = [](std::uint64_t x) { return (x - k01) & ~x & k80; };
-    std::uint64_t bas = (m - k01 * 0x20) & ~m & k80;
-    return bas | zero(m ^ (k01 * '"')) | zero(m ^ (k01 * '\\'));
+// The bytes of sixteen at `o` that need an escape (below 0x20, '"' or
+// '\\'), one bit each.
+std::uint32_t a_echapper(const unsigned char* o) {
+#if defined(__SSE2__)
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o));
+    __m128i controle = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
+    __m128i guillemet = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+    __m128i oblique = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(controle, _mm_or_si128(guillemet, oblique))));
+#else
+    std::uint32_t m = 0;
+    for (int k = 0; k < 16; ++k) m |= std::uint32_t(kTable.longueur[o[k]] != 1) << k;
+    return m;
+#endif
 }
 
 }  // namespace
@@ -48,43 +59,44 @@ std::uint64_t a_echapper(std::uint64_t m) {
 void ajouter_chaine_json(std::string& sortie, std::string_view texte) {
     const auto* o = reinterpret_cast<const unsigned char*>(texte.data());
     const std::size_t n = texte.size();
-    const std::size_t depart = sortie.size();
-    // Room for the text, a few escapes and eight spare bytes; grown when
-    // escapes need more.
-    sortie.resize(depart + n + n / 8 + 32);
-    std::size_t p = depart;
-    sortie[p++] = '"';
+    // Blocks of sixteen bytes: one copied whole when nothing in it needs an
+    // escape, else by halves, a half holding an escape byte by byte through
+    // the table, without a branch.
+    std::size_t p = sortie.size();
+    sortie.resize(p + n + n / 4 + 128);
+    char* d = sortie.data();
+    d[p++] = '"';
+    auto octet = [&](unsigned char c) {
+        std::memcpy(d + p, kTable.forme[c].data(), 8);
+        p += kTable.longueur[c];
+    };
     auto place = [&](std::size_t besoin) {
-        if (p + besoin + 8 > sortie.size()) sortie.resize(std::max(sortie.size() * 2, p + besoin + 8));
+        if (p + besoin > sortie.size()) {
+            sortie.resize(std::max(sortie.size() * 2, p + besoin));
+            d = sortie.data();
+        }
     };
     std::size_t i = 0;
-    while (i < n) {
-        // The plain run up to the next byte to escape, eight bytes at a time.
-        std::size_t debut = i;
-        while (i + 8 <= n) {
-            std::uint64_t m;
-            std::memcpy(&m, o + i, 8);
-            std::uint64_t masque = a_echapper(m);
-            if (masque != 0) {
-                i += static_cast<std::size_t>(__builtin_ctzll(masque)) / 8;
-                goto fin_de_suite;
+    for (; i + 16 <= n; i += 16) {
+        place(16 * 6 + 8);
+        std::uint32_t masque = a_echapper(o + i);
+        if (masque == 0) {
+            std::memcpy(d + p, o + i, 16);
+            p += 16;
+        } else {
+            for (std::size_t h = 0; h < 16; h += 8) {
+                if (((masque >> h) & 0xFF) == 0) {
+                    std::memcpy(d + p, o + i + h, 8);
+                    p += 8;
+                } else {
+                    for (std::size_t k = h; k < h + 8; ++k) octet(o[i + k]);
+                }
             }
-            i += 8;
-        }
-        while (i < n && kTable.longueur[o[i]] == 1) ++i;
-    fin_de_suite:
-        place(i - debut);
-        std::memcpy(sortie.data() + p, o + debut, i - debut);
-        p += i - debut;
-        if (i < n) {
-            place(8);
-            std::memcpy(sortie.data() + p, kTable.forme[o[i]].data(), 8);
-            p += kTable.longueur[o[i]];
-            ++i;
         }
     }
-    place(1);
-    sortie[p++] = '"';
+    place(16 * 6 + 8);
+    for (; i < n; ++i) octet(o[i]);
+    d[p++] = '"';
     sortie.resize(p);
 }
 
