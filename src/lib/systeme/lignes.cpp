@@ -8,29 +8,10 @@
 namespace velquin {
 
 LecteurLignes::Lu LecteurLignes::lire(std::string& ligne) {
-    ligne.clear();
-    for (;;) {
-        if (debut_ == fin_) {
-            ssize_t n = ::read(fd_, tampon_.get(), kTaille);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return Lu::erreur;
-            }
-            if (n == 0) return ligne.empty() ? Lu::fin : Lu::ligne;
-            debut_ = 0;
-            fin_ = static_cast<std::size_t>(n);
-        }
-        const char* d = tampon_.get() + debut_;
-        const void* saut = std::memchr(d, '\n', fin_ - debut_);
-        if (saut != nullptr) {
-            std::size_t n = static_cast<const char*>(saut) - d + 1;
-            ligne.append(d, n);
-            debut_ += n;
-            return Lu::ligne;
-        }
-        ligne.append(d, fin_ - debut_);
-        debut_ = fin_;
-    }
+    std::string_view vue;
+    Lu lu = lire(vue);
+    ligne.assign(vue);
+    return lu;
 }
 
 LecteurLignes::Lu LecteurLignes::lire(std::string_view& ligne) {
