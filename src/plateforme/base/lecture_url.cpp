@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "lib/texte/pourcent.hpp"
 #include "lib/texte/utf8.hpp"
 
 namespace velquin::plateforme {
@@ -40,20 +41,6 @@ int valeur_hexa(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-std::string decoder_pourcents(std::string_view s) {
-    std::string r;
-    r.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && valeur_hexa(s[i + 1]) >= 0 && valeur_hexa(s[i + 2]) >= 0) {
-            r += static_cast<char>(valeur_hexa(s[i + 1]) * 16 + valeur_hexa(s[i + 2]));
-            i += 2;
-        } else {
-            r += s[i];
-        }
-    }
-    return r;
 }
 
 void encoder_octet(std::string& r, unsigned char c) {
