@@ -296,6 +296,21 @@ std::optional<Autorite> decouper_autorite(std::string_view autorite) {
     return a;
 }
 
+// The authority's host, read by `lire_hote`, and its port into `u`; false
+// when either is refused.
+bool remplir_autorite(UrlDecoupee& u, const Autorite& a,
+                      std::optional<std::string> (*lire_hote)(std::string_view)) {
+    auto hote = lire_hote(a.hote);
+    if (!hote) return false;
+    if (a.port) {
+        auto port = lire_port(*a.port, u.schema);
+        if (!port) return false;
+        u.port = *port;
+    }
+    u.hote = std::move(*hote);
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::uint16_t> port_par_defaut(std::string_view schema) {
@@ -334,15 +349,8 @@ std::optional<UrlDecoupee> decouper_url(std::string_view url) {
             while (!reste.empty() && separateur(reste.front())) reste.remove_prefix(1);
             auto fin = std::min(reste.find_first_of("/\\?#"), reste.size());
             auto autorite = decouper_autorite(reste.substr(0, fin));
-            if (!autorite || autorite->hote.empty()) return std::nullopt;
-            auto hote = hote_special(autorite->hote);
-            if (!hote) return std::nullopt;
-            u.hote = std::move(*hote);
-            if (autorite->port) {
-                auto port = lire_port(*autorite->port, u.schema);
-                if (!port) return std::nullopt;
-                u.port = *port;
-            }
+            if (!autorite || autorite->hote.empty() || !remplir_autorite(u, *autorite, hote_special))
+                return std::nullopt;
             reste.remove_prefix(fin);
         }
         u.chemin = chemin_normalise(sans_requete(reste), true);
@@ -353,15 +361,9 @@ std::optional<UrlDecoupee> decouper_url(std::string_view url) {
         reste.remove_prefix(2);
         auto fin = std::min(reste.find_first_of("/?#"), reste.size());
         auto autorite = decouper_autorite(reste.substr(0, fin));
-        if (!autorite) return std::nullopt;
-        auto hote = hote_opaque(autorite->hote);
-        if (!hote || (hote->empty() && autorite->port)) return std::nullopt;
-        u.hote = std::move(*hote);
-        if (autorite->port) {
-            auto port = lire_port(*autorite->port, u.schema);
-            if (!port) return std::nullopt;
-            u.port = *port;
-        }
+        if (!autorite || (autorite->hote.empty() && autorite->port) ||
+            !remplir_autorite(u, *autorite, hote_opaque))
+            return std::nullopt;
         reste.remove_prefix(fin);
         auto chemin = sans_requete(reste);
         u.chemin = chemin.empty() ? "" : chemin_normalise(chemin, false);
