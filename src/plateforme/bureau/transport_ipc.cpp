@@ -37,7 +37,7 @@ constexpr std::size_t kCorpsAnalyseSurPlace = 256 * 1024;
 constexpr std::uint64_t kTailleAnnonceeMax = std::uint64_t{4} << 30;
 
 // The body's size as announced: the page's own header, else Content-Length.
-std::optional<std::uint64_t> taille_annoncee(WebKitURISchemeRequest* req, const Entetes& entetes) {
+std::optional<std::uint64_t> taille_annoncee(const Entetes& entetes) {
     for (const char* nom : {"Velquin-Taille", "Content-Length"}) {
         const std::string* v = chercher_entete(entetes, nom);
         if (v == nullptr || v->empty()) continue;
@@ -46,7 +46,6 @@ std::optional<std::uint64_t> taille_annoncee(WebKitURISchemeRequest* req, const 
         unsigned long long n = std::strtoull(v->c_str(), &fin, 10);
         if (errno == 0 && *fin == '\0' && n <= kTailleAnnonceeMax) return n;
     }
-    (void)req;
     return std::nullopt;
 }
 
@@ -248,8 +247,8 @@ void distribuer_et_tracer(AppelRecu& a) {
 
 void traiter_ipc(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_code) {
     const auto arrivee = Horloge::now();
-    std::string methode = webkit_uri_scheme_request_get_http_method(req) ? webkit_uri_scheme_request_get_http_method(req) : "";
-    if (methode != "POST") {
+    const char* methode = webkit_uri_scheme_request_get_http_method(req);
+    if (methode == nullptr || std::string_view(methode) != "POST") {
         terminer_requete(req, 405, "text/plain", std::string("Méthode refusée"));
         return;
     }
@@ -263,8 +262,7 @@ void traiter_ipc(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_co
         return;
     }
     // WebKit's objects stay on this thread: the body is taken here.
-    auto taille = taille_annoncee(req, entetes);
-    Octets corps = lire_corps(req, taille);
+    Octets corps = lire_corps(req, taille_annoncee(entetes));
     auto a = std::make_shared<AppelRecu>();
     a->bureau = &b;
     a->requete = static_cast<WebKitURISchemeRequest*>(g_object_ref(req));
