@@ -48,7 +48,7 @@ Livraison livraison(int sorties, const std::string& chemin_sorties, const Entree
         liste = parcourir_medias(
             fd, chemin, 2,
             [&](int, const EntreeDossier&, const std::string& p, Genre g) {
-                (g == Genre::image ? l.images : l.videos).push_back(utf8_valide(p) ? p : utf8_remplacer(p));
+                (g == Genre::image ? l.images : l.videos).push_back(utf8_remplacer(p));
             },
             &noms);
         ::close(fd);

@@ -78,11 +78,6 @@ struct Parcours {
     }
 };
 
-std::string en_texte(std::string chemin) {
-    if (utf8_valide(chemin)) return chemin;
-    return utf8_remplacer(chemin);
-}
-
 }  // namespace
 
 bool lister_dossier(int fd, std::vector<EntreeDossier>& entrees) {
@@ -119,7 +114,7 @@ void medias_dossier(const fs::path& dossier, unsigned profondeur, std::vector<st
         fd, dossier.native(), profondeur,
         [&](int, const EntreeDossier&, const std::string& chemin, Genre g) {
             auto* liste = g == Genre::image ? images : videos;
-            if (liste != nullptr) liste->push_back(en_texte(chemin));
+            if (liste != nullptr) liste->push_back(utf8_remplacer(chemin));
         },
         noms_racine);
     ::close(fd);
@@ -144,7 +139,7 @@ std::vector<std::string> images_depuis(const fs::path& marque, std::uint64_t dep
         if (g != Genre::image || (retenir && !retenir(chemin))) return;
         struct stat st {};
         if (::fstatat(parent, e.nom.c_str(), &st, 0) != 0 || st.st_mtim.tv_sec < 0) return;
-        if (static_cast<std::uint64_t>(st.st_mtim.tv_sec) >= depuis) recentes.push_back(en_texte(chemin));
+        if (static_cast<std::uint64_t>(st.st_mtim.tv_sec) >= depuis) recentes.push_back(utf8_remplacer(chemin));
     });
     ::close(fd);
     std::sort(recentes.begin(), recentes.end());
