@@ -45,7 +45,8 @@ Resultat<Rien> montrer_element(std::optional<std::string> chemin) {
     std::filesystem::path p = chemin.value_or("");
     std::error_code ec;
     if (p.empty() || !std::filesystem::exists(p, ec)) return erreur("Élément introuvable : " + p.string());
-    std::string uri = uri_fichier(std::filesystem::absolute(p, ec));
+    const auto absolu = std::filesystem::absolute(p, ec);
+    std::string uri = uri_fichier(absolu);
     plateforme::ObjetG<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     if (bus) {
         const gchar* uris[] = {uri.c_str(), nullptr};
@@ -54,7 +55,7 @@ Resultat<Rien> montrer_element(std::optional<std::string> chemin) {
             "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr));
         if (r) return Rien{};
     }
-    return lancer_uri(uri_fichier(std::filesystem::absolute(p, ec).parent_path()));
+    return lancer_uri(uri_fichier(absolu.parent_path()));
 }
 
 }  // namespace
