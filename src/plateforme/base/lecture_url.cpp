@@ -214,17 +214,18 @@ std::optional<std::string> hote_opaque(std::string_view entree) {
     return r;
 }
 
-// Digits only; none for an empty port or the scheme's default one.
-std::optional<std::optional<std::uint16_t>> lire_port(std::string_view texte, std::string_view schema) {
+// Digits only, into `u`; an empty port or the scheme's default one is left
+// out. False when the text is not a port.
+bool lire_port(std::string_view texte, UrlDecoupee& u) {
     std::uint32_t n = 0;
-    if (texte.empty()) return std::optional<std::uint16_t>{};
+    if (texte.empty()) return true;
     for (char c : texte) {
-        if (c < '0' || c > '9') return std::nullopt;
+        if (c < '0' || c > '9') return false;
         n = n * 10 + static_cast<std::uint32_t>(c - '0');
-        if (n > 65535) return std::nullopt;
+        if (n > 65535) return false;
     }
-    if (port_par_defaut(schema) == n) return std::optional<std::uint16_t>{};
-    return std::optional<std::uint16_t>{static_cast<std::uint16_t>(n)};
+    if (port_par_defaut(u.schema) != n) u.port = static_cast<std::uint16_t>(n);
+    return true;
 }
 
 bool point_simple(std::string_view s) { return s == "." || minuscules(s) == "%2e"; }
@@ -302,11 +303,7 @@ bool remplir_autorite(UrlDecoupee& u, const Autorite& a,
                       std::optional<std::string> (*lire_hote)(std::string_view)) {
     auto hote = lire_hote(a.hote);
     if (!hote) return false;
-    if (a.port) {
-        auto port = lire_port(*a.port, u.schema);
-        if (!port) return false;
-        u.port = *port;
-    }
+    if (a.port && !lire_port(*a.port, u)) return false;
     u.hote = std::move(*hote);
     return true;
 }
