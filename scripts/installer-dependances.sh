@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need.
+# Installs every Debian package the build, the tests, the benchmarks and the fuzzers need.
 # Idempotent: apt-get skips what is already there.
 set -euo pipefail
 
@@ -14,6 +14,8 @@ PAQUETS=(
   libx11-dev libxtst-dev
   xvfb xauth dbus-daemon dbus-bin dbus-x11 gnome-keyring
   zip unzip libarchive-tools python3 coreutils procps curl
+  # scripts/fuzz.sh: clang with its libFuzzer and sanitizer runtimes
+  clang libclang-rt-dev
 )
 
 SUDO=""
