@@ -1,10 +1,11 @@
 #include "mail/envoi/encodage.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include <openssl/evp.h>
+#include "lib/texte/base64.hpp"
 
 namespace velquin::mail {
 
@@ -52,12 +53,19 @@ void encoder_quoted_printable(std::string& out, std::string_view s) {
 
 void encoder_base64(std::string& out, std::string_view s) {
     constexpr std::size_t kOctetsParLigne = kLigne / 4 * 3;  // 57
-    unsigned char ligne[kLigne + 1];
+    if (s.empty()) return;
+    const std::size_t lignes = (s.size() + kOctetsParLigne - 1) / kOctetsParLigne;
+    std::size_t pos = out.size();
+    out.resize(pos + base64_taille(s.size()) + 2 * (lignes - 1));
+    const auto* octets = reinterpret_cast<const std::uint8_t*>(s.data());
     for (std::size_t i = 0; i < s.size(); i += kOctetsParLigne) {
         std::size_t n = std::min(kOctetsParLigne, s.size() - i);
-        int ecrits = EVP_EncodeBlock(ligne, reinterpret_cast<const unsigned char*>(s.data() + i), static_cast<int>(n));
-        if (i > 0) out += "\r\n";
-        out.append(reinterpret_cast<const char*>(ligne), static_cast<std::size_t>(ecrits));
+        if (i > 0) {
+            out[pos++] = '\r';
+            out[pos++] = '\n';
+        }
+        base64_encoder_dans({octets + i, n}, out.data() + pos);
+        pos += base64_taille(n);
     }
 }
 
