@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lib/texte/base64.hpp"
+#include "lib/texte/casse.hpp"
 
 namespace velquin::mail {
 
@@ -79,12 +80,6 @@ std::string lire_jeton(std::string_view s, std::size_t& i) {
     return std::string(s.substr(debut, i - debut));
 }
 
-std::string minuscules(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 }  // namespace
 
 std::string_view nom_transfert(Transfert t) {
@@ -145,7 +140,7 @@ std::optional<std::string> type_media(std::string_view s) {
     ++i;
     std::string sous_type = lire_jeton(s, i);
     if (sous_type.empty()) return std::nullopt;
-    std::string out = minuscules(type) + "/" + minuscules(sous_type);
+    std::string out = minuscules_ascii(type) + "/" + minuscules_ascii(sous_type);
     while (true) {
         passer_espaces(s, i);
         if (i == s.size()) return out;
@@ -174,7 +169,7 @@ std::optional<std::string> type_media(std::string_view s) {
             valeur = lire_jeton(s, i);
             if (valeur.empty()) return std::nullopt;
         }
-        out += "; " + minuscules(nom) + "=" + valeur;
+        out += "; " + minuscules_ascii(nom) + "=" + valeur;
     }
 }
 
