@@ -2,6 +2,7 @@
 
 #include "mail/compte/session.hpp"
 #include "mail/imap/client.hpp"
+#include "mail/imap/ensemble.hpp"
 
 namespace velquin::mail {
 
@@ -64,12 +65,7 @@ Resultat<PageMails> lister_mails(Application& app, std::string_view cle, std::st
         resultat.total = static_cast<std::uint32_t>(resultats.size());
         const auto uids = uids_page(resultats, page);
         if (uids.empty()) return resultat;
-        std::string ensemble;
-        for (std::uint32_t u : uids) {
-            if (!ensemble.empty()) ensemble += ',';
-            ensemble += std::to_string(u);
-        }
-        auto l = lignes(client, "UID FETCH " + ensemble + " " + std::string(ELEMENTS_LIGNE));
+        auto l = lignes(client, "UID FETCH " + imap::ensemble_uids(uids) + " " + std::string(ELEMENTS_LIGNE));
         if (!l) return l.erreur();
         resultat.lignes = std::move(*l);
         return resultat;

@@ -109,7 +109,7 @@ public:
                         if (*bas < 0xDC00 || *bas > 0xDFFF) return ici("lone leading surrogate in hex escape");
                         point = 0x10000 + ((point - 0xD800) << 10) + (*bas - 0xDC00);
                     }
-                    ajouter_utf8(s, point);
+                    ajouter_point_code(s, point);
                     break;
                 }
                 default: return ici("invalid escape");
@@ -139,24 +139,6 @@ private:
             v = v * 16 + static_cast<std::uint32_t>(d);
         }
         return v;
-    }
-
-    static void ajouter_utf8(std::string& s, std::uint32_t p) {
-        if (p < 0x80) {
-            s += static_cast<char>(p);
-        } else if (p < 0x800) {
-            s += static_cast<char>(0xC0 | (p >> 6));
-            s += static_cast<char>(0x80 | (p & 0x3F));
-        } else if (p < 0x10000) {
-            s += static_cast<char>(0xE0 | (p >> 12));
-            s += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (p & 0x3F));
-        } else {
-            s += static_cast<char>(0xF0 | (p >> 18));
-            s += static_cast<char>(0x80 | ((p >> 12) & 0x3F));
-            s += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (p & 0x3F));
-        }
     }
 
     bool chiffre() const { return !fin() && voir() >= '0' && voir() <= '9'; }

@@ -1,10 +1,12 @@
 #include "mail/envoi/encodage.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include <openssl/evp.h>
+#include "lib/texte/base64.hpp"
+#include "lib/texte/casse.hpp"
 
 namespace velquin::mail {
 
@@ -52,12 +54,19 @@ void encoder_quoted_printable(std::string& out, std::string_view s) {
 
 void encoder_base64(std::string& out, std::string_view s) {
     constexpr std::size_t kOctetsParLigne = kLigne / 4 * 3;  // 57
-    unsigned char ligne[kLigne + 1];
+    if (s.empty()) return;
+    const std::size_t lignes = (s.size() + kOctetsParLigne - 1) / kOctetsParLigne;
+    std::size_t pos = out.size();
+    out.resize(pos + base64_taille(s.size()) + 2 * (lignes - 1));
+    const auto* octets = reinterpret_cast<const std::uint8_t*>(s.data());
     for (std::size_t i = 0; i < s.size(); i += kOctetsParLigne) {
         std::size_t n = std::min(kOctetsParLigne, s.size() - i);
-        int ecrits = EVP_EncodeBlock(ligne, reinterpret_cast<const unsigned char*>(s.data() + i), static_cast<int>(n));
-        if (i > 0) out += "\r\n";
-        out.append(reinterpret_cast<const char*>(ligne), static_cast<std::size_t>(ecrits));
+        if (i > 0) {
+            out[pos++] = '\r';
+            out[pos++] = '\n';
+        }
+        base64_encoder_dans({octets + i, n}, out.data() + pos);
+        pos += base64_taille(n);
     }
 }
 
@@ -69,12 +78,6 @@ std::string lire_jeton(std::string_view s, std::size_t& i) {
     std::size_t debut = i;
     while (i < s.size() && jeton(static_cast<unsigned char>(s[i]))) ++i;
     return std::string(s.substr(debut, i - debut));
-}
-
-std::string minuscules(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 }  // namespace
@@ -137,7 +140,7 @@ std::optional<std::string> type_media(std::string_view s) {
     ++i;
     std::string sous_type = lire_jeton(s, i);
     if (sous_type.empty()) return std::nullopt;
-    std::string out = minuscules(type) + "/" + minuscules(sous_type);
+    std::string out = minuscules_ascii(type) + "/" + minuscules_ascii(sous_type);
     while (true) {
         passer_espaces(s, i);
         if (i == s.size()) return out;
@@ -166,7 +169,7 @@ std::optional<std::string> type_media(std::string_view s) {
             valeur = lire_jeton(s, i);
             if (valeur.empty()) return std::nullopt;
         }
-        out += "; " + minuscules(nom) + "=" + valeur;
+        out += "; " + minuscules_ascii(nom) + "=" + valeur;
     }
 }
 

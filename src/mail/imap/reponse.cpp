@@ -62,10 +62,6 @@ std::optional<std::uint64_t> Valeur::en_nombre() const {
     return n;
 }
 
-bool Reponse::est_statut() const {
-    return nom == "OK" || nom == "NO" || nom == "BAD" || nom == "BYE" || nom == "PREAUTH";
-}
-
 const Valeur* Reponse::attribut(std::string_view cle) const {
     if (nom != "FETCH" || donnees.empty() || !donnees[0].est_liste()) return nullptr;
     const auto& l = donnees[0].liste;

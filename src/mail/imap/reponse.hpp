@@ -66,8 +66,6 @@ struct Reponse {
     std::string code;                      // response code of a status: "UIDVALIDITY 3857529045"
     std::string texte;                     // human text of a status or continuation
 
-    bool est_statut() const;  // OK, NO, BAD, BYE, PREAUTH
-
     // FETCH attributes, found by name without regard to case. "BODY[]" also
     // matches what a server answers for BODY.PEEK[].
     const Valeur* attribut(std::string_view nom) const;

@@ -22,6 +22,7 @@
 
 #include <unordered_map>
 
+#include "lib/texte/casse.hpp"
 #include "lib/texte/utf8.hpp"
 #include "mail/mime/adresses.hpp"
 #include "mail/mime/dates.hpp"
@@ -31,12 +32,6 @@
 namespace velquin::mail::mime {
 
 namespace {
-
-std::string minuscules_ascii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 bool media(std::string_view type) {
     return type.starts_with("image/") || type.starts_with("audio/") || type.starts_with("video/");

@@ -9,7 +9,7 @@ namespace velquin::mail::mime {
 
 struct Boite {
     std::string nom;          // display name, decoded; empty when none
-    std::string adresse;      // addr-spec as typed
+    std::string adresse;      // the address as typed
     std::string adresse_idn;  // the same with an ASCII (punycode) domain
 };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "lib/texte/utf8.hpp"
 #include "mail/mime/entites_html.hpp"
 
 namespace velquin::mail::mime {
@@ -16,21 +17,7 @@ char minuscule(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - '
 
 void ajouter_utf8(std::string& s, char32_t c) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0) c = 0xFFFD;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    ajouter_point_code(s, c);
 }
 
 // Builds the text: words separated by at most one space, no space at the

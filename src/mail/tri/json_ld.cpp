@@ -1,5 +1,6 @@
 #include "mail/tri/json_ld.hpp"
 
+#include "lib/texte/casse.hpp"
 #include "lib/texte/utf8.hpp"
 #include "mail/tri/limites.hpp"
 #include "mail/tri/texte.hpp"

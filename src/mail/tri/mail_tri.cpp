@@ -1,5 +1,6 @@
 #include "mail/tri/mail_tri.hpp"
 
+#include "lib/texte/casse.hpp"
 #include "lib/texte/utf8.hpp"
 #include "mail/mime/analyse.hpp"
 #include "mail/mime/dates.hpp"

@@ -45,15 +45,6 @@ Selection choisir_lot(std::vector<std::uint32_t> uids, std::optional<std::uint32
     return s;
 }
 
-std::string ensemble_uids(std::span<const std::uint32_t> uids) {
-    std::string r;
-    for (std::uint32_t u : uids) {
-        if (!r.empty()) r += ',';
-        r += std::to_string(u);
-    }
-    return r;
-}
-
 bool trop_gros(std::uint32_t uid, const std::map<std::uint32_t, std::uint64_t>& tailles) {
     auto it = tailles.find(uid);
     return it != tailles.end() && it->second > TAILLE_MAX_MAIL;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "mail/imap/ensemble.hpp"
+
 namespace velquin::mail::tri {
 
 // The UID SEARCH criterion: "UID {n+1}:*" from a UID cursor (the ceiling
@@ -29,8 +31,7 @@ struct Selection {
 // the UID cursor, sorts, keeps the batch's first ones and counts the rest.
 Selection choisir_lot(std::vector<std::uint32_t> uids, std::optional<std::uint32_t> depuis_uid, std::uint32_t max);
 
-// UIDs in decimal joined by ",".
-std::string ensemble_uids(std::span<const std::uint32_t> uids);
+using imap::ensemble_uids;
 
 // The UIDs of a run whose size is at most TAILLE_MAX_MAIL or unknown, in decimal.
 std::vector<std::string> filtrer_taille(std::span<const std::uint32_t> tranche,

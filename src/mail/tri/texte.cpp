@@ -18,12 +18,6 @@ std::string_view couper_texte(std::string_view texte, std::size_t max) {
     return texte.substr(0, fin);
 }
 
-std::string minuscules_ascii(std::string_view texte) {
-    std::string r(texte);
-    for (char& c : r) c = bas(c);
-    return r;
-}
-
 bool contient_ascii_sans_casse(std::string_view octets, std::string_view motif) {
     if (motif.empty()) return true;
     struct Hachage {

@@ -11,9 +11,6 @@ namespace velquin::mail::tri {
 // sequence: from byte `max`, the cut moves back over continuation bytes.
 std::string_view couper_texte(std::string_view texte, std::size_t max);
 
-// ASCII lower case, same length and positions.
-std::string minuscules_ascii(std::string_view texte);
-
 // Whether `octets` contains `motif` (given in lower case), ASCII letters
 // compared without case.
 bool contient_ascii_sans_casse(std::string_view octets, std::string_view motif);
