@@ -2,22 +2,30 @@
 // Internal to mail/mime: GMime set-up and ownership helpers. Only the files
 // of this folder include it.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include <gmime/gmime.h>
 
-#include "plateforme/base/tenu.hpp"
-
 namespace velquin::mail::mime {
 
 // g_mime_init() once for the whole process, whichever thread comes first.
 void initialiser_gmime();
 
+struct LibererObjet {
+    void operator()(gpointer p) const {
+        if (p) g_object_unref(p);
+    }
+};
 template <class T>
-using Objet = plateforme::ObjetG<T>;
-using TexteG = plateforme::TexteG;
+using Objet = std::unique_ptr<T, LibererObjet>;
+
+struct LibererTexte {
+    void operator()(char* p) const { g_free(p); }
+};
+using TexteG = std::unique_ptr<char, LibererTexte>;
 
 // Parses message bytes; null when GMime finds no message in them.
 Objet<GMimeMessage> analyser_message(std::string_view octets);
