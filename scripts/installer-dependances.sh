@@ -9,7 +9,7 @@ PAQUETS=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libssl-dev uuid-dev zlib1g-dev libminizip-dev libzstd-dev zstd libbrotli-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
-  libsecret-1-dev libsodium-dev libcurl4-openssl-dev libgmime-3.0-dev
+  libsecret-1-dev libsodium-dev libsoup-3.0-dev glib-networking libgmime-3.0-dev
   dovecot-imapd python3-aiosmtpd libsecret-tools libglib2.0-bin openssl
   libx11-dev libxtst-dev
   xvfb xauth dbus-daemon dbus-bin dbus-x11 gnome-keyring

@@ -68,12 +68,12 @@ plateforme::Configuration configuration_sur_fil() {
 }  // namespace
 
 void demarrer(int argc, char** argv) {
-    // Large bodies (a backup entry of 128 MiB) come from the heap, and the
-    // heap keeps that much once freed: the next one lands on pages already
-    // mapped instead of faulting in fresh ones, which cost more than the
-    // copy itself.
-    (void)::mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    (void)::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // Every block of 1 MiB or more (call bodies, answers, decoded files) is
+    // a mapping of its own, given back to the system when it is freed. The
+    // allocator's default would raise that threshold to the size of the
+    // last such block freed (up to 32 MiB) and then keep up to twice as much
+    // in the heap for the rest of the run.
+    (void)::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     std::vector<std::string> arguments(argv, argv + argc);
     bool automatisation = false;
     for (std::size_t i = 1; i < arguments.size(); ++i)

@@ -19,13 +19,15 @@
 namespace velquin::plateforme {
 namespace {
 
-// Serves fixed answers by path; "tronque" answers announce more than they send.
+// Serves fixed answers by path; "tronque" answers announce more than they
+// send, and a "lieu" is sent as the Location header.
 class Serveur {
 public:
     struct Reponse {
         int statut = 200;
         std::string corps;
         bool tronque = false;
+        std::string lieu = {};
     };
 
     Serveur() {
@@ -66,7 +68,7 @@ private:
             Reponse r = routes.count(chemin) ? routes[chemin] : Reponse{404, "absent"};
             std::size_t annonce = r.corps.size() + (r.tronque ? 1000 : 0);
             std::string t = "HTTP/1.1 " + std::to_string(r.statut) + " X\r\nContent-Length: " + std::to_string(annonce) +
-                            "\r\nConnection: close\r\n\r\n" + r.corps;
+                            (r.lieu.empty() ? "" : "\r\nLocation: " + r.lieu) + "\r\nConnection: close\r\n\r\n" + r.corps;
             ::write(c, t.data(), t.size());
             ::close(c);
         }
@@ -119,7 +121,9 @@ TEST(MiseAJour, InstalleUnPaquetSigne) {
     Banc b;
     std::string paquet = "nouveau programme 0.32.0";
     b.serveur.routes["/latest.json"] = {200, manifeste("0.32.0", b.serveur.url("/paquet"), b.cle.signer(paquet))};
-    b.serveur.routes["/paquet"] = {200, paquet};
+    // The package is reached through a relative redirection.
+    b.serveur.routes["/paquet"] = {301, "", false, "/paquet-0.32.0"};
+    b.serveur.routes["/paquet-0.32.0"] = {200, paquet};
     auto m = chercher_mise_a_jour(b.reglages, b.actuelle);
     ASSERT_TRUE(m && *m);
     EXPECT_EQ((*m)->version, "0.32.0");
@@ -163,6 +167,18 @@ TEST(MiseAJour, RienNInstalleEnCasDEchec) {
         {"paquet absent",
          [&](Banc& b) { b.serveur.routes["/latest.json"] = {200, manifeste("0.32.0", b.serveur.url("/p"), b.cle.signer(paquet))}; },
          "Téléchargement impossible : statut HTTP 404"},
+        {"redirection hors boucle locale",
+         [&](Banc& b) {
+             b.serveur.routes["/latest.json"] = {200, manifeste("0.32.0", b.serveur.url("/p"), b.cle.signer(paquet))};
+             b.serveur.routes["/p"] = {302, "", false, "http://exemple.fr/p"};
+         },
+         "Adresse de mise à jour refusée : http://exemple.fr/p"},
+        {"redirections sans fin",
+         [&](Banc& b) {
+             b.serveur.routes["/latest.json"] = {200, manifeste("0.32.0", b.serveur.url("/p"), b.cle.signer(paquet))};
+             b.serveur.routes["/p"] = {307, "", false, "/p"};
+         },
+         "Téléchargement impossible : trop de redirections"},
         {"manifeste illisible", [&](Banc& b) { b.serveur.routes["/latest.json"] = {200, "{pas du json"}; },
          "Manifeste de mise à jour illisible"},
         {"http hors boucle locale",

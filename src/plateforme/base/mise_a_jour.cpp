@@ -1,17 +1,18 @@
 #include "plateforme/base/mise_a_jour.hpp"
 
-#include <curl/curl.h>
 #include <fcntl.h>
+#include <libsoup/soup.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <mutex>
 
 #include "plateforme/base/champ_json.hpp"
 #include "plateforme/base/minisign.hpp"
 #include "plateforme/base/motifs_url.hpp"
+#include "plateforme/base/tenu.hpp"
 #include "lib/base/json.hpp"
 #include "lib/systeme/descripteur.hpp"
 #include "lib/systeme/erreur_systeme.hpp"
@@ -20,31 +21,76 @@ namespace velquin::plateforme {
 
 namespace {
 
-void initialiser_curl() {
-    static std::once_flag une_fois;
-    std::call_once(une_fois, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// Seconds without progress (connecting, waiting for the answer, reading it)
+// after which a download is given up.
+constexpr guint kDelaiSecondes = 60;
+constexpr int kRedirectionsMax = 5;
+constexpr gsize kMorceau = 64 * 1024;
+
+bool redirection(guint statut) {
+    return statut == 301 || statut == 302 || statut == 303 || statut == 307 || statut == 308;
 }
 
-struct Reception {
-    std::vector<std::uint8_t>* octets;
-    std::function<void(std::uint64_t, std::uint64_t)>* progres;
-    std::uint64_t total = 0;
-};
+std::string texte_erreur_g(const ErreurG& e) { return e ? e->message : "erreur inconnue"; }
 
-size_t recevoir(char* p, size_t t, size_t n, void* u) {
-    auto* r = static_cast<Reception*>(u);
-    r->octets->insert(r->octets->end(), p, p + t * n);
-    if (r->progres && *r->progres) (*r->progres)(t * n, r->total);
-    return t * n;
-}
-
-size_t entete(char* p, size_t t, size_t n, void* u) {
-    auto* r = static_cast<Reception*>(u);
-    std::string_view l(p, t * n);
-    constexpr std::string_view nom = "content-length:";
-    if (l.size() > nom.size() && strncasecmp(l.data(), nom.data(), nom.size()) == 0)
-        r->total = std::strtoull(std::string(l.substr(nom.size())).c_str(), nullptr, 10);
-    return t * n;
+// One GET over libsoup, the web view's own HTTP stack. Runs on the calling
+// thread with a session and a main context of its own; redirections are
+// followed here so that each target passes the same checks as the first
+// address, and keeps its scheme.
+Resultat<std::vector<std::uint8_t>> obtenir(const ReglagesMiseAJour& r, std::string url,
+                                           std::function<void(std::uint64_t, std::uint64_t)>& progres) {
+    const std::string schema = url.substr(0, url.find(':'));
+    Tenu<GMainContext, &g_main_context_unref> contexte(g_main_context_new());
+    g_main_context_push_thread_default(contexte.get());
+    struct Sortie {
+        GMainContext* c;
+        ~Sortie() { g_main_context_pop_thread_default(c); }
+    } sortie{contexte.get()};
+    ObjetG<SoupSession> session(soup_session_new_with_options("timeout", kDelaiSecondes, "user-agent", "Velquin",
+                                                              nullptr));
+    for (int sauts = 0;; ++sauts) {
+        ObjetG<SoupMessage> message(soup_message_new("GET", url.c_str()));
+        if (!message) return erreur("Téléchargement impossible : adresse invalide : " + url);
+        soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
+        ErreurG e;
+        ObjetG<GInputStream> flux(soup_session_send(session.get(), message.get(), nullptr, e.adresse()));
+        if (!flux) return erreur("Téléchargement impossible : " + texte_erreur_g(e));
+        guint statut = soup_message_get_status(message.get());
+        SoupMessageHeaders* entetes = soup_message_get_response_headers(message.get());
+        if (redirection(statut)) {
+            const char* cible = soup_message_headers_get_one(entetes, "Location");
+            if (cible == nullptr) return erreur("Téléchargement impossible : statut HTTP " + std::to_string(statut));
+            if (sauts == kRedirectionsMax) return erreur("Téléchargement impossible : trop de redirections");
+            TexteG suivante(g_uri_resolve_relative(url.c_str(), cible, G_URI_FLAGS_NONE, nullptr));
+            if (!suivante) return erreur("Téléchargement impossible : redirection invalide");
+            url = suivante.get();
+            if (!url.starts_with(schema + ":") || !adresse_permise(r, url))
+                return erreur("Adresse de mise à jour refusée : " + url);
+            continue;
+        }
+        std::vector<std::uint8_t> octets;
+        const goffset annonce = soup_message_headers_get_content_length(entetes);
+        const std::uint64_t total = annonce > 0 ? static_cast<std::uint64_t>(annonce) : 0;
+        if (statut == 200 && total > 0) octets.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(total, 1u << 30)));
+        for (;;) {
+            std::size_t avant = octets.size();
+            octets.resize(avant + kMorceau);
+            gssize n = g_input_stream_read(flux.get(), octets.data() + avant, kMorceau, nullptr, e.adresse());
+            octets.resize(avant + static_cast<std::size_t>(std::max<gssize>(n, 0)));
+            if (n < 0) return erreur("Téléchargement impossible : " + texte_erreur_g(e));
+            if (n == 0) break;
+            if (statut == 200 && progres) progres(static_cast<std::uint64_t>(n), total);
+        }
+        if (statut == 204) return std::vector<std::uint8_t>{};
+        if (statut != 200) return erreur("Téléchargement impossible : statut HTTP " + std::to_string(statut));
+        // libsoup ends a body cut short by the server as if it were whole.
+        if (soup_message_headers_get_encoding(entetes) == SOUP_ENCODING_CONTENT_LENGTH &&
+            static_cast<std::uint64_t>(annonce) > octets.size())
+            return erreur("Téléchargement impossible : connexion fermée avec " +
+                          std::to_string(static_cast<std::uint64_t>(annonce) - octets.size()) +
+                          " octets restant à lire");
+        return octets;
+    }
 }
 
 }  // namespace
@@ -87,40 +133,7 @@ bool adresse_permise(const ReglagesMiseAJour& r, const std::string& url) {
 Resultat<std::vector<std::uint8_t>> telecharger_adresse(const ReglagesMiseAJour& r, const std::string& url,
                                                         std::function<void(std::uint64_t, std::uint64_t)> progres) {
     if (!adresse_permise(r, url)) return erreur("Adresse de mise à jour refusée : " + url);
-    initialiser_curl();
-    std::vector<std::uint8_t> octets;
-    Reception rec{&octets, &progres};
-    CURL* c = curl_easy_init();
-    if (c == nullptr) return erreur("Client HTTP indisponible");
-    char message[CURL_ERROR_SIZE] = {0};
-    const char* protocoles = r.http_local_permis && url.starts_with("http:") ? "http" : "https";
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocoles);
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, protocoles);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "Velquin");
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, recevoir);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &rec);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, entete);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &rec);
-    CURLcode code = curl_easy_perform(c);
-    long statut = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &statut);
-    curl_off_t attendu = -1;
-    curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &attendu);
-    curl_easy_cleanup(c);
-    if (code != CURLE_OK)
-        return erreur("Téléchargement impossible : " + std::string(*message ? message : curl_easy_strerror(code)));
-    if (statut == 204) return std::vector<std::uint8_t>{};
-    if (statut != 200) return erreur("Téléchargement impossible : statut HTTP " + std::to_string(statut));
-    if (attendu >= 0 && static_cast<std::uint64_t>(attendu) != octets.size())
-        return erreur("Téléchargement incomplet");
-    return octets;
+    return obtenir(r, url, progres);
 }
 
 Resultat<std::optional<MiseAJour>> chercher_mise_a_jour(const ReglagesMiseAJour& r, const VersionSemantique& actuelle) {
