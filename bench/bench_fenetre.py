@@ -1,20 +1,28 @@
-"""Benchmarks through the real web view, each beside a floor measured in the
-same run: the in-process dispatch (bench_dispatch) and a minimal GTK +
-WebKitGTK program answering over its own scheme (webkit_minimal).
+"""Benchmarks through the real web view, each beside its reference measured
+in the same run and the same harness, interleaved (ours, reference, ours…),
+reported as medians with min and max:
 
-- `maintenant` round trip: page-side median and mean over 1000 calls after a
-  warm-up, and the program-side time (call arrival to answer, microseconds);
-- `lire_fichier` of 1, 5 and 15 MiB (median of 5 after a warm-up) beside the
-  minimal program reading and base64-encoding the same files;
+- `maintenant` round trip beside build/bench/webkit_minimal (GTK + WebKitGTK
+  alone, a window of the same size answering over its own scheme), both
+  driven by WebKitWebDriver and timed by the same page script: means over
+  batches of calls (the page's clock ticks by the millisecond, so one call's
+  time means nothing), and the program-side time (arrival to answer);
+- `lire_fichier` of 1, 5 and 15 MiB beside the minimal window reading and
+  base64-encoding the same files (means over batches);
 - raw bodies of 10 and 128 MiB into `sauvegarde_ajouter` with an unknown
-  session (the body's arrival alone);
+  session (the body's arrival alone), interleaved, and their ratio;
 - a backup entry of 128 MiB sent as the interface sends it, beside `zip -6`
   on the same bytes;
 - time on the window's thread for a 20 MiB `ecrire_fichier` body and a
   200 MiB `journal_erreur` text;
-- start-up to the first painted frame (from the benchmark's own clock taken
-  at launch) and resident memory then, beside the minimal program.
-   dbus-run-session -- python3 bench/bench_fenetre.py build [--sans-gros]"""
+- start-up to the first painted frame (from the benchmark's clock taken at
+  launch) and resident memory a second later, beside the minimal window,
+  both started the same way outside WebDriver;
+- dispatch inside the process (bench_dispatch), for reference.
+
+Each measurement is one function of MESURES: it receives the run's context
+and prints its lines.
+   dbus-run-session -- python3 bench/bench_fenetre.py build [--sans-gros] [--fois N]"""
 
 import json
 import os
@@ -23,8 +31,8 @@ import shutil
 import signal
 import statistics
 import subprocess
-import tempfile
 import sys
+import tempfile
 import time
 
 ICI = os.path.dirname(os.path.abspath(__file__))
@@ -50,54 +58,40 @@ def lancer_xvfb(essais=5):
 lancer_xvfb.__wrapped__ = webdriver.lancer_xvfb
 webdriver.lancer_xvfb = lancer_xvfb
 
-LATENCE = """
-const n = arguments[0], t = [];
+# ---- Page scripts; each ends with done(value) ----
+
+# Mean time of one call over a batch, after a few calls of warm-up.
+LOT_MAINTENANT = """
+const n = arguments[0];
 (async () => {
-  for (let i = 0; i < 50; i++) await window.velquin.invoke('maintenant');
+  for (let i = 0; i < 10; i++) await window.velquin.invoke('maintenant');
   const debut = performance.now();
-  for (let i = 0; i < n; i++) {
-    const a = performance.now();
-    await window.velquin.invoke('maintenant');
-    t.push(performance.now() - a);
-  }
-  done({t, total: performance.now() - debut});
+  for (let i = 0; i < n; i++) await window.velquin.invoke('maintenant');
+  done((performance.now() - debut) / n);
 })();
 """
 
-LIRE = """
-const fichiers = arguments[0];
+LOT_LIRE = """
+const chemin = arguments[0], n = arguments[1];
 (async () => {
-  const r = [];
-  for (const chemin of fichiers) {
-    await window.velquin.invoke('lire_fichier', {chemin});
-    const d = [];
-    for (let i = 0; i < 5; i++) {
-      const a = performance.now();
-      await window.velquin.invoke('lire_fichier', {chemin});
-      d.push(performance.now() - a);
-    }
-    d.sort((x, y) => x - y);
-    r.push(d[2]);
-  }
-  done(r);
+  await window.velquin.invoke('lire_fichier', {chemin});
+  const debut = performance.now();
+  for (let i = 0; i < n; i++) await window.velquin.invoke('lire_fichier', {chemin});
+  done((performance.now() - debut) / n);
 })();
 """
 
 # Raw bodies into a backup command with an unknown session: the answer comes
-# as soon as the body has arrived.
-CORPS_BRUT = """
-const mio = arguments[0], fois = arguments[1];
-const octets = new Uint8Array(mio * 1024 * 1024).fill(0x5a), t = [];
+# as soon as the body has arrived. Mean over a batch.
+LOT_CORPS_BRUT = """
+const mio = arguments[0], n = arguments[1];
+const octets = new Uint8Array(mio * 1024 * 1024).fill(0x5a);
 (async () => {
   const entetes = {id: 'inconnue', nom: 'donnees.bin'};
-  await window.velquin.invoke('sauvegarde_ajouter', octets, {headers: entetes}).catch(() => {});
-  for (let i = 0; i < fois; i++) {
-    const a = performance.now();
+  const debut = performance.now();
+  for (let i = 0; i < n; i++)
     await window.velquin.invoke('sauvegarde_ajouter', octets, {headers: entetes}).catch(() => {});
-    t.push(performance.now() - a);
-  }
-  t.sort((x, y) => x - y);
-  done(t[Math.floor(t.length / 2)]);
+  done((performance.now() - debut) / n);
 })();
 """
 
@@ -135,10 +129,31 @@ const chemin = arguments[0];
 })();
 """
 
+# ---- Helpers ----
 
-def centile(valeurs, q):
-    v = sorted(valeurs)
-    return v[min(len(v) - 1, int(len(v) * q))]
+
+def resume(valeurs, unite="ms", chiffres=1):
+    if not valeurs:
+        return "—"
+    f = "%%.%df" % chiffres
+    return ("médiane " + f + " %s (min " + f + ", max " + f + ")") % (
+        statistics.median(valeurs), unite, min(valeurs), max(valeurs))
+
+
+def ratio(nous, reference):
+    if not nous or not reference:
+        return float("nan")
+    return statistics.median(nous) / statistics.median(reference)
+
+
+def alterner(fois, **mesures):
+    """Runs each measurement in turn, `fois` rounds (A, B, A, B…): the
+    values of each, by name."""
+    r = {nom: [] for nom in mesures}
+    for _ in range(fois):
+        for nom, f in mesures.items():
+            r[nom].append(f())
+    return r
 
 
 def enfants(pid):
@@ -147,30 +162,145 @@ def enfants(pid):
 
 
 def rss_kio(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for ligne in f:
-            if ligne.startswith("VmRSS:"):
-                return int(ligne.split()[1])
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for ligne in f:
+                if ligne.startswith("VmRSS:"):
+                    return int(ligne.split()[1])
+    except OSError:
+        pass
     return 0
 
 
-def demarrage(programme, prefixe, fois=3, essais=6):
-    """The fastest of three starts (a display taken by another program fails
-    a start, which is tried again)."""
-    reussis = []
-    for _ in range(essais):
-        r = demarrage_une_fois(programme, prefixe)
-        if r[0] == r[0]:
-            reussis.append(r)
-        if len(reussis) == fois:
-            break
-    return min(reussis) if reussis else (float("nan"), 0, 0)
+def traces(session, motif):
+    with open(os.path.join(session.dossier, "pilote.log"), errors="replace") as f:
+        return [float(m.group(1)) for m in re.finditer(motif, f.read())]
+
+
+def etape(texte):
+    sys.stderr.write("… %s\n" % texte)
+    sys.stderr.flush()
+
+
+class Contexte:
+    """What the measurements share: the build, the two windows under
+    WebDriver (`nous`, the program; `minimal`, the floor), a work folder."""
+
+    def __init__(self, build, gros, fois):
+        self.build = build
+        self.gros = gros
+        self.fois = fois
+        self.travail = tempfile.mkdtemp(prefix="velquin-bench-fenetre-")
+        self.nous = None
+        self.minimal = None
+
+    def ouvrir(self):
+        self.nous = Session(os.path.join(self.build, "velquin"), {"VELQUIN_TRACE_IPC": "1"})
+        self.nous.attendre_page(60)
+        self.minimal = Session(os.path.join(self.build, "bench", "webkit_minimal"), {"WEBKIT_MINIMAL_TRACE": "1"})
+        self.minimal.attendre_page(60)
+
+    def fermer(self):
+        for s in (self.nous, self.minimal):
+            if s is not None:
+                s.fermer()
+        self.nous = self.minimal = None
+
+    def effacer(self):
+        shutil.rmtree(self.travail, ignore_errors=True)
+
+
+# ---- Measurements in the two windows ----
+
+
+def aller_retour(c):
+    etape("aller-retour")
+    n = 200
+    r = alterner(c.fois, nous=lambda: c.nous.script_async(LOT_MAINTENANT, n) * 1000,
+                 minimal=lambda: c.minimal.script_async(LOT_MAINTENANT, n) * 1000)
+    prog = traces(c.nous, r"velquin: ipc maintenant reponse (\d+) us")
+    mini = traces(c.minimal, r"mini: ipc /ipc/maintenant reponse (\d+) us")
+    print("maintenant aller-retour par la page, moyenne par lot de %d appels (%d lots alternés) : %s ;"
+          " minimal %s ; ratio %.2f" % (n, c.fois, resume(r["nous"], "us"), resume(r["minimal"], "us"),
+                                        ratio(r["nous"], r["minimal"])))
+    print("maintenant côté programme (arrivée → réponse, %d appels) : %s ; minimal %s ; ratio %.2f"
+          % (len(prog), resume(prog, "us"), resume(mini, "us"), ratio(prog, mini)))
+
+
+def lire_fichier(c):
+    etape("lire_fichier")
+    for mio in (1, 5, 15):
+        chemin = os.path.join(c.travail, "f%d.bin" % mio)
+        with open(chemin, "wb") as f:
+            f.write(os.urandom(mio * 1024 * 1024))
+        r = alterner(c.fois, nous=lambda: c.nous.script_async(LOT_LIRE, chemin, 3),
+                     minimal=lambda: c.minimal.script_async(LOT_LIRE, chemin, 3))
+        print("lire_fichier %2d MiB par la page, moyenne par lot de 3 : %s ; minimal %s ; ratio %.2f"
+              % (mio, resume(r["nous"]), resume(r["minimal"]), ratio(r["nous"], r["minimal"])))
+
+
+def corps_bruts(c):
+    etape("corps bruts")
+    mesures = {"10": lambda: c.nous.script_async(LOT_CORPS_BRUT, 10, 3)}
+    if c.gros:
+        mesures["128"] = lambda: c.nous.script_async(LOT_CORPS_BRUT, 128, 1)
+    r = alterner(c.fois, **mesures)
+    print("corps brut par la page (sauvegarde_ajouter, session inconnue), alternés : 10 MiB %s ; 128 MiB %s ;"
+          " 128 MiB = %.2f × 12,8 fois 10 MiB" % (resume(r["10"]), resume(r.get("128", [])),
+                                                 ratio(r.get("128", []), [12.8 * x for x in r["10"]])))
+
+
+def sauvegarde(c):
+    if not c.gros:
+        return
+    etape("sauvegarde")
+    zip_velquin = os.path.join(c.travail, "velquin.zip")
+    export = os.path.join(c.travail, "export.bin")
+
+    def nous():
+        if os.path.exists(zip_velquin):
+            os.unlink(zip_velquin)
+        t = c.nous.script_async(SAUVEGARDE, 128, zip_velquin)
+        if not os.path.exists(export):
+            with open(export, "wb") as f:
+                subprocess.run(["unzip", "-p", zip_velquin, "export.bin"], stdout=f, check=True)
+        return t
+
+    def zip6():
+        sortie = os.path.join(c.travail, "infozip.zip")
+        if os.path.exists(sortie):
+            os.unlink(sortie)
+        debut = time.monotonic()
+        subprocess.run(["zip", "-6", "-q", "-j", sortie, export], check=True)
+        return (time.monotonic() - debut) * 1000
+
+    r = alterner(max(3, c.fois // 2), nous=nous, zip6=zip6)
+    print("sauvegarde d'une entrée de 128 MiB par la page (Deflate 6) : %s ; zip -6 des mêmes octets %s ;"
+          " vitesse %.2f × zip -6" % (resume(r["nous"], "ms", 0), resume(r["zip6"], "ms", 0),
+                                      ratio(r["zip6"], r["nous"])))
+
+
+def gros_json(c):
+    if not c.gros:
+        return
+    etape("gros corps JSON")
+    chemin = os.path.join(c.travail, "gros.bin")
+    for _ in range(3):
+        c.nous.script_async(GROS_JSON, chemin)
+    fil = {k: traces(c.nous, r"velquin: ipc %s fil-fenetre (\d+) us" % k)[-3:]
+           for k in ("ecrire_fichier", "journal_erreur")}
+    print("fil de la fenêtre par appel (3 appels) : ecrire_fichier de 20 MiB %s ; journal_erreur de 200 MiB %s"
+          % (resume([x / 1000 for x in fil["ecrire_fichier"]]), resume([x / 1000 for x in fil["journal_erreur"]])))
+
+
+# ---- Measurements of fresh processes ----
 
 
 def demarrage_une_fois(programme, prefixe):
     """Runs a program alone under Xvfb: time from its launch (this script's
     clock, read just before starting it) to the first frame painted, and
-    resident memory a second later."""
+    resident memory a second later (the process alone, and with WebKit's
+    processes). None when the display failed it."""
     xvfb, affichage = lancer_xvfb()
     dossier = tempfile.mkdtemp(prefix="velquin-bench-")
     env = dict(os.environ, DISPLAY=affichage, HOME=dossier, GDK_BACKEND="x11", NO_AT_BRIDGE="1",
@@ -183,11 +313,11 @@ def demarrage_une_fois(programme, prefixe):
             if ligne.startswith(prefixe + ": premiere peinture"):
                 peinture = float(ligne.split()[-1])
                 break
-        ms = peinture - lancement * 1000 if peinture else float("nan")
+        if peinture is None:
+            return None
         time.sleep(1)
         rss = rss_kio(p.pid)
-        total = rss + sum(rss_kio(e) for e in enfants(p.pid))
-        return ms, rss, total
+        return peinture - lancement * 1000, rss, rss + sum(rss_kio(e) for e in enfants(p.pid))
     finally:
         os.killpg(p.pid, signal.SIGTERM)
         p.wait()
@@ -196,128 +326,62 @@ def demarrage_une_fois(programme, prefixe):
         shutil.rmtree(dossier, ignore_errors=True)
 
 
-def minimal_mesures(programme, fichiers, essais=3):
-    for i in range(essais):
-        try:
-            return minimal_mesures_une_fois(programme, fichiers)
-        except (IndexError, ValueError):
-            if i == essais - 1:
-                raise
+def demarrage(c):
+    etape("démarrage")
+    cibles = {"nous": (os.path.join(c.build, "velquin"), "velquin"),
+              "minimal": (os.path.join(c.build, "bench", "webkit_minimal"), "mini")}
+
+    def une_fois(nom):
+        for _ in range(3):
+            r = demarrage_une_fois(*cibles[nom])
+            if r is not None:
+                return r
+        return float("nan"), 0, 0
+
+    r = alterner(c.fois, nous=lambda: une_fois("nous"), minimal=lambda: une_fois("minimal"))
+    ms = {k: [x[0] for x in v] for k, v in r.items()}
+    seul = {k: [x[1] / 1024 for x in v] for k, v in r.items()}
+    total = {k: [x[2] / 1024 for x in v] for k, v in r.items()}
+    print("démarrage jusqu'à la première peinture (%d démarrages alternés) : %s ; minimal %s ; ratio %.2f"
+          % (c.fois, resume(ms["nous"], "ms", 0), resume(ms["minimal"], "ms", 0), ratio(ms["nous"], ms["minimal"])))
+    print("mémoire résidente 1 s après la première peinture, processus seul : %s ; minimal %s ; ratio %.2f"
+          % (resume(seul["nous"], "MiB"), resume(seul["minimal"], "MiB"), ratio(seul["nous"], seul["minimal"])))
+    print("mémoire résidente avec les processus de WebKit : %s ; minimal %s ; ratio %.2f"
+          % (resume(total["nous"], "MiB"), resume(total["minimal"], "MiB"), ratio(total["nous"], total["minimal"])))
 
 
-def minimal_mesures_une_fois(programme, fichiers):
-    xvfb, affichage = lancer_xvfb()
-    dossier = tempfile.mkdtemp(prefix="velquin-bench-")
-    env = dict(os.environ, DISPLAY=affichage, HOME=dossier, GDK_BACKEND="x11", NO_AT_BRIDGE="1",
-               WEBKIT_MINIMAL_TRACE="1")
-    try:
-        r = subprocess.run([programme, "mesures"] + fichiers, env=env, capture_output=True, text=True, timeout=600)
-        resultat = json.loads(r.stdout.strip().splitlines()[-1])
-        cote_programme = [float(m.group(1)) for m in re.finditer(r"mini: ipc /ipc/maintenant reponse (\d+) us",
-                                                                 r.stderr)]
-        resultat["programme_us"] = statistics.median(cote_programme[50:]) if cote_programme else float("nan")
-        lire = [float(m.group(1)) / 1000 for m in re.finditer(r"mini: ipc /ipc/lire reponse (\d+) us", r.stderr)]
-        resultat["lire_programme_ms"] = [statistics.median(lire[6 * i + 1:6 * i + 6]) for i in range(len(fichiers))]
-        return resultat
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
-        shutil.rmtree(dossier, ignore_errors=True)
+def dans_le_processus(c):
+    base = json.loads(subprocess.run([os.path.join(c.build, "bench", "bench_dispatch")], capture_output=True,
+                                     text=True, check=True).stdout)
+    print("maintenant dans le processus : médiane %.4f ms, p99 %.4f ms ; corps brut 10 MiB (%s) : médiane %.1f ms"
+          % (base["maintenant_mediane_ms"], base["maintenant_p99_ms"], base["brut_commande"],
+             base["brut_10mio_mediane_ms"]))
 
 
-def etape(texte):
-    sys.stderr.write("… %s\n" % texte)
-    sys.stderr.flush()
-
-
-def traces(session, motif):
-    with open(os.path.join(session.dossier, "pilote.log"), errors="replace") as f:
-        return [float(m.group(1)) for m in re.finditer(motif, f.read())]
+# Measurements in the two windows, then those of fresh processes.
+MESURES_FENETRES = [aller_retour, lire_fichier, corps_bruts, sauvegarde, gros_json]
+MESURES_PROCESSUS = [demarrage, dans_le_processus]
 
 
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else "build")
-    gros = "--sans-gros" not in sys.argv
-    base = json.loads(subprocess.run([os.path.join(build, "bench", "bench_dispatch")], capture_output=True,
-                                     text=True, check=True).stdout)
-    travail = tempfile.mkdtemp(prefix="velquin-bench-fenetre-")
-    tailles = [1, 5, 15]
-    fichiers = []
-    for mio in tailles:
-        chemin = os.path.join(travail, "f%d.bin" % mio)
-        with open(chemin, "wb") as f:
-            f.write(os.urandom(mio * 1024 * 1024))
-        fichiers.append(chemin)
-
-    s = Session(os.path.join(build, "velquin"), {"VELQUIN_TRACE_IPC": "1"})
+    args = sys.argv[1:]
+    fois = 7
+    if "--fois" in args:
+        i = args.index("--fois")
+        fois = max(5, int(args[i + 1]))
+        del args[i:i + 2]
+    build = os.path.abspath(args[0] if args and not args[0].startswith("-") else "build")
+    c = Contexte(build, "--sans-gros" not in args, fois)
     try:
-        s.attendre_page(60)
-        etape("aller-retour")
-        lat = s.script_async(LATENCE, 1000)
-        cote_programme = traces(s, r"velquin: ipc maintenant reponse (\d+) us")[50:]
-        etape("lire_fichier")
-        lectures = s.script_async(LIRE, fichiers)
-        v = traces(s, r"velquin: ipc lire_fichier reponse (\d+) us")[-6 * len(fichiers):]
-        lire_programme = [statistics.median(v[6 * i + 1:6 * i + 6]) / 1000 for i in range(len(fichiers))]
-        etape("corps bruts")
-        brut10 = s.script_async(CORPS_BRUT, 10, 5)
-        brut128 = s.script_async(CORPS_BRUT, 128, 3) if gros else float("nan")
-        zip_velquin = os.path.join(travail, "velquin.zip")
-        etape("sauvegarde")
-        t_sauvegarde = s.script_async(SAUVEGARDE, 128, zip_velquin) if gros else float("nan")
-        fil = {}
-        if gros:
-            etape("gros corps JSON")
-            s.script_async(GROS_JSON, os.path.join(travail, "gros.bin"))
-            for commande in ("ecrire_fichier", "journal_erreur"):
-                v = traces(s, r"velquin: ipc %s fil-fenetre (\d+) us" % commande)
-                fil[commande] = v[-1] / 1000 if v else float("nan")
+        c.ouvrir()
+        for mesure in MESURES_FENETRES:
+            mesure(c)
+        c.fermer()
+        for mesure in MESURES_PROCESSUS:
+            mesure(c)
     finally:
-        s.fermer()
-
-    t_zip = float("nan")
-    if gros:
-        export = os.path.join(travail, "export.bin")
-        with open(export, "wb") as f:
-            subprocess.run(["unzip", "-p", zip_velquin, "export.bin"], stdout=f, check=True)
-        debut = time.monotonic()
-        subprocess.run(["zip", "-6", "-q", "-j", os.path.join(travail, "infozip.zip"), export], check=True)
-        t_zip = (time.monotonic() - debut) * 1000
-
-    etape("programme minimal")
-    mini = minimal_mesures(os.path.join(build, "bench", "webkit_minimal"), fichiers)
-    demarrage_ms, rss_programme, rss_total = demarrage(os.path.join(build, "velquin"), "velquin")
-    mini_ms, mini_rss, mini_total = demarrage(os.path.join(build, "bench", "webkit_minimal"), "mini")
-    shutil.rmtree(travail, ignore_errors=True)
-
-    t = lat["t"]
-    prog = statistics.median(cote_programme) if cote_programme else float("nan")
-    print("maintenant aller-retour par la page : médiane %.3f ms, p99 %.3f ms, moyenne %.1f us (1000 appels) ;"
-          " minimal : médiane %.3f ms, moyenne %.1f us ; ratio des moyennes %.2f"
-          % (centile(t, 0.5), centile(t, 0.99), lat["total"], mini["mediane_ms"], mini["moyenne_ms"] * 1000,
-             lat["total"] / 1000 / mini["moyenne_ms"]))
-    print("maintenant côté programme (arrivée → réponse) : médiane %.1f us ; minimal %.1f us"
-          % (prog, mini["programme_us"]))
-    print("maintenant dans le processus : médiane %.4f ms, p99 %.4f ms"
-          % (base["maintenant_mediane_ms"], base["maintenant_p99_ms"]))
-    for mio, nous, lui, p_nous, p_lui in zip(tailles, lectures, mini["lectures_ms"], lire_programme,
-                                             mini["lire_programme_ms"]):
-        print("lire_fichier %2d MiB : côté programme %6.1f ms, minimal %6.1f ms, ratio %.2f ;"
-              " par la page %6.1f ms, minimal %6.1f ms, ratio %.2f"
-              % (mio, p_nous, p_lui, p_nous / p_lui, nous, lui, nous / lui))
-    print("corps brut par la page (sauvegarde_ajouter, session inconnue) : 10 MiB %.1f ms, 128 MiB %.1f ms"
-          " (%.2f × 12,8 fois 10 MiB)" % (brut10, brut128, brut128 / (brut10 * 12.8)))
-    print("corps brut 10 MiB dans le processus (%s) : médiane %.1f ms"
-          % (base["brut_commande"], base["brut_10mio_mediane_ms"]))
-    print("sauvegarde d'une entrée de 128 MiB par la page (Deflate 6) : %.0f ms ; zip -6 des mêmes octets %.0f ms ;"
-          " vitesse %.2f × zip -6" % (t_sauvegarde, t_zip, t_zip / t_sauvegarde))
-    print("fil de la fenêtre par appel : ecrire_fichier de 20 MiB %.1f ms, journal_erreur de 200 MiB %.1f ms"
-          % (fil.get("ecrire_fichier", float("nan")), fil.get("journal_erreur", float("nan"))))
-    print("démarrage jusqu'à la première peinture : %.0f ms ; minimal %.0f ms ; ratio %.2f"
-          % (demarrage_ms, mini_ms, demarrage_ms / mini_ms))
-    print("mémoire résidente après démarrage : programme %.1f MiB, avec WebKit %.1f MiB ; minimal %.1f MiB,"
-          " avec WebKit %.1f MiB ; ratio %.2f"
-          % (rss_programme / 1024, rss_total / 1024, mini_rss / 1024, mini_total / 1024, rss_total / mini_total))
+        c.fermer()
+        c.effacer()
     print("commande : dbus-run-session -- python3 bench/bench_fenetre.py build")
 
 

@@ -1,12 +1,15 @@
-// The floor of the window benchmarks: a minimal GTK + WebKitGTK program that
-// loads one page from its own scheme and answers calls over it, with none of
-// the program's layers. bench_fenetre.py runs it beside the program.
-//   webkit_minimal                      start-up: prints the first paint time
-//   webkit_minimal mesures [files...]   the page times 1000 round trips and a
-//                                       read + base64 of each file, prints
-//                                       the results as JSON and quits
-// With WEBKIT_MINIMAL_TRACE set, the time from each call's arrival to its
-// answer goes to the standard error stream.
+// The floor of the window benchmarks: a minimal GTK + WebKitGTK program with
+// a window of the program's size that loads one page from its own scheme and
+// answers calls over it, with none of the program's layers. bench_fenetre.py
+// runs it beside the program, in the same harness.
+//   webkit_minimal                 start-up: prints the first paint time
+//   webkit_minimal --automation    the same page, driven by WebKitWebDriver;
+//                                  the page's window.velquin.invoke(nom, args)
+//                                  posts to the scheme as the program's does
+// Calls: "maintenant" answers the time; "lire_fichier" answers the file
+// `args.chemin` read and base64-encoded. With WEBKIT_MINIMAL_TRACE set, the
+// time from each call's arrival to its answer goes to the standard error
+// stream.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -16,48 +19,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
 using Horloge = std::chrono::steady_clock;
 
-std::vector<std::string> fichiers;
-bool mesures = false;
+bool automatisation = false;
+WebKitWebView* vue = nullptr;
 
 const char* kPage = R"(<!doctype html><meta charset="utf-8"><title>minimal</title><body>minimal<script>
-async function appeler(nom, corps) {
-  const r = await fetch('mini://localhost/ipc/' + nom, {method: 'POST', body: corps});
-  return JSON.parse(await r.text());
-}
-async function mesurer() {
-  for (let i = 0; i < 50; i++) await appeler('maintenant', '{}');
-  const t = [];
-  const debut = performance.now();
-  for (let i = 0; i < 1000; i++) {
-    const a = performance.now();
-    await appeler('maintenant', '{}');
-    t.push(performance.now() - a);
-  }
-  const total = performance.now() - debut;
-  const lectures = [];
-  for (const f of FICHIERS) {
-    await appeler('lire', f);
-    const d = [];
-    for (let i = 0; i < 5; i++) {
-      const a = performance.now();
-      const b64 = await appeler('lire', f);
-      d.push(performance.now() - a);
-      if (typeof b64 !== 'string') throw 'lire';
-    }
-    d.sort((x, y) => x - y);
-    lectures.push(d[2]);
-  }
-  t.sort((x, y) => x - y);
-  await fetch('mini://localhost/resultat', {method: 'POST', body: JSON.stringify(
-    {mediane_ms: t[500], moyenne_ms: total / 1000, lectures_ms: lectures})});
-}
-if (MESURES) mesurer();
+window.velquin = {
+  async invoke(nom, args) {
+    const corps = nom === 'lire_fichier' ? args.chemin : JSON.stringify(args ?? {});
+    const r = await fetch('mini://localhost/ipc/' + nom, {method: 'POST', body: corps});
+    const t = await r.text();
+    if (!r.ok) throw t;
+    return JSON.parse(t);
+  },
+};
+document.body.dataset.pret = '1';
 </script>)";
 
 void repondre(WebKitURISchemeRequest* req, std::string corps, const char* type) {
@@ -90,7 +70,7 @@ void schema(WebKitURISchemeRequest* req, gpointer) {
     if (chemin == "/ipc/maintenant") {
         corps(req);
         repondre(req, std::to_string(std::time(nullptr)), "application/json");
-    } else if (chemin == "/ipc/lire") {
+    } else if (chemin == "/ipc/lire_fichier") {
         gchar* contenu = nullptr;
         gsize n = 0;
         std::string reponse = "null";
@@ -101,19 +81,8 @@ void schema(WebKitURISchemeRequest* req, gpointer) {
             g_free(contenu);
         }
         repondre(req, std::move(reponse), "application/json");
-    } else if (chemin == "/resultat") {
-        std::printf("%s\n", corps(req).c_str());
-        std::fflush(stdout);
-        repondre(req, "null", "application/json");
-        gtk_main_quit();
-        return;
     } else {
-        std::string fichiers_js = "[";
-        for (const auto& f : fichiers) fichiers_js += (fichiers_js.size() > 1 ? ",\"" : "\"") + f + "\"";
-        fichiers_js += "]";
-        std::string page = std::string("<script>const MESURES=") + (mesures ? "true" : "false") +
-                           ", FICHIERS=" + fichiers_js + ";</script>" + kPage;
-        repondre(req, std::move(page), "text/html");
+        repondre(req, kPage, "text/html");
     }
     if (std::getenv("WEBKIT_MINIMAL_TRACE") != nullptr)
         std::fprintf(stderr, "mini: ipc %s reponse %.0f us\n", chemin.c_str(),
@@ -141,23 +110,32 @@ void charge(WebKitWebView* vue, WebKitLoadEvent evenement, gpointer) {
 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
-    if (argc > 1 && std::strcmp(argv[1], "mesures") == 0) {
-        mesures = true;
-        for (int i = 2; i < argc; ++i) fichiers.emplace_back(argv[i]);
-    }
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--automation") == 0) automatisation = true;
     WebKitWebContext* contexte = webkit_web_context_get_default();
     WebKitSecurityManager* securite = webkit_web_context_get_security_manager(contexte);
     webkit_security_manager_register_uri_scheme_as_secure(securite, "mini");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(securite, "mini");
     webkit_web_context_register_uri_scheme(contexte, "mini", schema, nullptr, nullptr);
+    if (automatisation) {
+        webkit_web_context_set_automation_allowed(contexte, TRUE);
+        g_signal_connect(contexte, "automation-started",
+                         G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
+                             g_signal_connect(session, "create-web-view",
+                                              G_CALLBACK(+[](WebKitAutomationSession*, gpointer) { return vue; }),
+                                              nullptr);
+                         }),
+                         nullptr);
+    }
 
     GtkWidget* fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(fenetre), 800, 600);
-    GtkWidget* vue = webkit_web_view_new_with_context(contexte);
-    gtk_container_add(GTK_CONTAINER(fenetre), vue);
+    gtk_window_set_default_size(GTK_WINDOW(fenetre), 1320, 860);
+    vue = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte, "is-controlled-by-automation",
+                                       automatisation ? TRUE : FALSE, nullptr));
+    gtk_container_add(GTK_CONTAINER(fenetre), GTK_WIDGET(vue));
     g_signal_connect(fenetre, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     g_signal_connect(vue, "load-changed", G_CALLBACK(charge), nullptr);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(vue), "mini://localhost/");
+    webkit_web_view_load_uri(vue, "mini://localhost/");
     gtk_widget_show_all(fenetre);
     gtk_main();
     return 0;
