@@ -296,11 +296,22 @@ def gros_json(c):
 # ---- Measurements of fresh processes ----
 
 
+def cpu_ms(pid):
+    """Processor time (user and system) the process has used so far."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            champs = f.read().rsplit(")", 1)[1].split()
+        return (int(champs[11]) + int(champs[12])) * 1000 / os.sysconf("SC_CLK_TCK")
+    except OSError:
+        return float("nan")
+
+
 def demarrage_une_fois(programme, prefixe):
     """Runs a program alone under Xvfb: time from its launch (this script's
-    clock, read just before starting it) to the first frame painted, and
-    resident memory a second later (the process alone, and with WebKit's
-    processes). None when the display failed it."""
+    clock, read just before starting it) to the first frame painted, the
+    processor time the process used until then (steadier than the former on
+    a loaded machine), and resident memory a second later (the process alone,
+    and with WebKit's processes). None when the display failed it."""
     xvfb, affichage = lancer_xvfb()
     dossier = tempfile.mkdtemp(prefix="velquin-bench-")
     env = dict(os.environ, DISPLAY=affichage, HOME=dossier, GDK_BACKEND="x11", NO_AT_BRIDGE="1",
@@ -315,9 +326,10 @@ def demarrage_une_fois(programme, prefixe):
                 break
         if peinture is None:
             return None
+        cpu = cpu_ms(p.pid)
         time.sleep(1)
         rss = rss_kio(p.pid)
-        return peinture - lancement * 1000, rss, rss + sum(rss_kio(e) for e in enfants(p.pid))
+        return peinture - lancement * 1000, rss, rss + sum(rss_kio(e) for e in enfants(p.pid)), cpu
     finally:
         os.killpg(p.pid, signal.SIGTERM)
         p.wait()
@@ -336,14 +348,17 @@ def demarrage(c):
             r = demarrage_une_fois(*cibles[nom])
             if r is not None:
                 return r
-        return float("nan"), 0, 0
+        return float("nan"), 0, 0, float("nan")
 
     r = alterner(c.fois, nous=lambda: une_fois("nous"), minimal=lambda: une_fois("minimal"))
     ms = {k: [x[0] for x in v] for k, v in r.items()}
     seul = {k: [x[1] / 1024 for x in v] for k, v in r.items()}
     total = {k: [x[2] / 1024 for x in v] for k, v in r.items()}
+    cpu = {k: [x[3] for x in v] for k, v in r.items()}
     print("démarrage jusqu'à la première peinture (%d démarrages alternés) : %s ; minimal %s ; ratio %.2f"
           % (c.fois, resume(ms["nous"], "ms", 0), resume(ms["minimal"], "ms", 0), ratio(ms["nous"], ms["minimal"])))
+    print("temps processeur du processus jusqu'à la première peinture : %s ; minimal %s ; ratio %.2f"
+          % (resume(cpu["nous"], "ms", 0), resume(cpu["minimal"], "ms", 0), ratio(cpu["nous"], cpu["minimal"])))
     print("mémoire résidente 1 s après la première peinture, processus seul : %s ; minimal %s ; ratio %.2f"
           % (resume(seul["nous"], "MiB"), resume(seul["minimal"], "MiB"), ratio(seul["nous"], seul["minimal"])))
     print("mémoire résidente avec les processus de WebKit : %s ; minimal %s ; ratio %.2f"
