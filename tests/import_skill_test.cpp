@@ -177,7 +177,7 @@ TEST(SkillImporter, BombesEtDonneesAbimees) {
         SCOPED_TRACE(methode);
         auto r = e.importer(e.archive("b.zip", {{"s/SKILL.md", "x"}, {"s/bombe", zeros, methode, 0x0800, 1000}}));
         EXPECT_EQ(r.corps, "Entrée plus grande que sa taille annoncée, extraction arrêtée : s/bombe");
-        EXPECT_LE(fs::file_size(e.skills() / "s/bombe"), 1000u);
+        EXPECT_FALSE(fs::exists(e.skills() / "s/bombe")) << "nothing of a refused entry";
         r = e.importer(e.archive("t.zip", {{"s/SKILL.md", "x"}, {"s/court", "abc", methode, 0x0800, 1000}}));
         EXPECT_EQ(r.corps, "Entrée tronquée ou corrompue : s/court");
     }
@@ -235,7 +235,7 @@ TEST(SkillImporter, PlafondDesOctetsEcrits) {
     auto r = e.importer(e.archive("z.zip", {{"s/SKILL.md", "x"}, bombe, {"s/apres.txt", "apres"}}));
     EXPECT_EQ(r.corps, "Archive trop lourde une fois décompressée (1 Mo maximum).");
     EXPECT_EQ(test::lire_tout(e.skills() / "s/SKILL.md"), "x") << "entries before stay";
-    EXPECT_EQ(test::octets_sous(e.skills()), std::uint64_t{1} << 20) << "stopped at the first byte past the cap";
+    EXPECT_EQ(test::octets_sous(e.skills()), 1u) << "nothing of the refused entry";
     EXPECT_FALSE(fs::exists(e.skills() / "s/apres.txt"));
 
     // The cap counts the whole import, across entries.
@@ -243,7 +243,7 @@ TEST(SkillImporter, PlafondDesOctetsEcrits) {
     r = e.importer(e.archive("t.zip", {{"t/SKILL.md", "x"}, {"t/a", moitie}, {"t/b", moitie}}));
     EXPECT_EQ(r.corps, "Archive trop lourde une fois décompressée (1 Mo maximum).");
     EXPECT_EQ(fs::file_size(e.skills() / "t/a"), moitie.size());
-    EXPECT_EQ(test::octets_sous(e.skills() / "t"), std::uint64_t{1} << 20);
+    EXPECT_EQ(test::octets_sous(e.skills() / "t"), 1 + moitie.size()) << "t/b refused whole";
 
     EXPECT_EQ(importer_style("M", e.archive("u.zip", {{"u/SKILL.md", "0123456789"}}), {.octets_max = 5}).texte_erreur(),
               "Archive trop lourde une fois décompressée (5 octets maximum).");
