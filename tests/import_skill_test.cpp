@@ -9,6 +9,8 @@
 #include "espace.hpp"
 #include "lib/marques/import_skill.hpp"
 #include "lib/marques/limites_import.hpp"
+#include "lib/systeme/ouverture.hpp"
+#include "sans_blocage.hpp"
 #include "support.hpp"
 #include "zip_test.hpp"
 
@@ -168,6 +170,32 @@ TEST(SkillImporter, LiensSymboliques) {
     r = e.importer(e.archive("d.zip", {{"s/SKILL.md", "x"}, {"s/lien-dossier/f.txt", "f"}}));
     EXPECT_FALSE(r.succes);
     EXPECT_TRUE(fs::is_empty(e.home / "dehors"));
+}
+
+// A file is replaced whole once read: it keeps its mode; what cannot be a
+// file is refused before anything is written, and nothing is left.
+TEST(SkillImporter, CeQuiOccupeLeNom) {
+    Import e;
+    fs::create_directories(e.skills() / "s/dossier");
+    test::ecrire_tout(e.skills() / "s/outil.sh", "ancien");
+    fs::permissions(e.skills() / "s/outil.sh", fs::perms(0750));
+    test::creer_tube(e.skills() / "s/tube");
+    auto avant = fichiers(e.skills());
+    struct {
+        const char* nom;
+        std::string attendu;
+    } refuses[] = {{"s/dossier", "Is a directory (os error 21)"}, {"s/tube", kPasFichierOrdinaire}};
+    for (const auto& c : refuses) {
+        SCOPED_TRACE(c.nom);
+        auto r = test::sans_blocage(e.skills() / "s/tube",
+                                    [&] { return e.importer(e.archive("p.zip", {{c.nom, "x"}, {"s/SKILL.md", "x"}})); });
+        EXPECT_EQ(r.corps, c.attendu);
+        EXPECT_EQ(fichiers(e.skills()), avant);
+        EXPECT_EQ(std::distance(fs::directory_iterator(e.skills() / "s"), fs::directory_iterator()), 3);
+    }
+    ASSERT_TRUE(e.importer(e.archive("q.zip", {{"s/SKILL.md", "x"}, {"s/outil.sh", "nouveau"}})).succes);
+    EXPECT_EQ(lire_tout(e.skills() / "s/outil.sh"), "nouveau");
+    EXPECT_EQ(fs::status(e.skills() / "s/outil.sh").permissions(), fs::perms(0750));
 }
 
 TEST(SkillImporter, BombesEtDonneesAbimees) {
