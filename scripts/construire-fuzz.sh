@@ -14,8 +14,8 @@ else
   cmake --build "$construction" -j "${VELQUIN_TACHES:-$(nproc)}" --target "${@/#/fuzz_}"
 fi
 for h in "$@"; do
-  corpus="$racine/fuzz/corpus/$h"
-  [ -d "$corpus" ] || continue
-  "$construction/fuzz/fuzz_$h" "$corpus"/* >"$construction/replay-$h.log" 2>&1 \
+  entrees=("$racine/fuzz/corpus/$h"/*)
+  [ -e "${entrees[0]}" ] || continue
+  "$construction/fuzz/fuzz_$h" "${entrees[@]}" >"$construction/replay-$h.log" 2>&1 \
     || { cat "$construction/replay-$h.log"; echo "fuzz_$h fails on its corpus" >&2; exit 1; }
 done
