@@ -1,19 +1,16 @@
 #!/bin/sh
 # Runs the libFuzzer harnesses (mail readers, zip reader, URL matcher) for a given time each.
 #   scripts/fuzz.sh [seconds per harness, default 120] [harness...]
-# Builds them with clang in build-fuzz/. New inputs go to a scratch corpus;
+# Builds them with clang in build-fuzz/ (scripts/construire-fuzz.sh). New inputs go to a scratch corpus;
 # crashes are copied into fuzz/corpus/<harness>/ so the replay test keeps them.
 set -eu
 racine=$(cd "$(dirname "$0")/.." && pwd)
 duree=${1:-120}
 [ $# -gt 0 ] && shift
-harnais=${*:-"imap_reponse smtp_reponse compte mime_analyse ligne_mail tri_analyse message_envoi lecteur_zip motifs_url lignes_moteur"}
+harnais=${*:-$(cd "$racine/fuzz" && grep -l LLVMFuzzerTestOneInput -- *.cpp | sed 's/\.cpp$//')}
 construction="$racine/build-fuzz"
-cmake -S "$racine" -B "$construction" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVELQUIN_FUZZ=ON -DVELQUIN_TESTS=OFF -DVELQUIN_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-for h in $harnais; do
-  cmake --build "$construction" -j4 --target "fuzz_$h"
-done
+# shellcheck disable=SC2086
+VELQUIN_TACHES=${VELQUIN_TACHES:-4} "$racine/scripts/construire-fuzz.sh" $harnais
 statut=0
 for h in $harnais; do
   travail="$construction/corpus-$h"

@@ -14,7 +14,7 @@ PAQUETS=(
   libx11-dev libxtst-dev
   xvfb xauth dbus-daemon dbus-bin dbus-x11 gnome-keyring
   zip unzip libarchive-tools python3 coreutils procps curl
-  # scripts/fuzz.sh: clang with its libFuzzer and sanitizer runtimes
+  # the fuzz harnesses (scripts/construire-fuzz.sh, run by scripts/tester.sh): clang with libFuzzer and sanitizers
   clang libclang-rt-dev
 )
 

@@ -9,6 +9,8 @@
 #include "espace.hpp"
 #include "lib/marques/import_skill.hpp"
 #include "lib/marques/limites_import.hpp"
+#include "lib/systeme/ouverture.hpp"
+#include "sans_blocage.hpp"
 #include "support.hpp"
 #include "zip_test.hpp"
 
@@ -170,6 +172,32 @@ TEST(SkillImporter, LiensSymboliques) {
     EXPECT_TRUE(fs::is_empty(e.home / "dehors"));
 }
 
+// A file is replaced whole once read: it keeps its mode; what cannot be a
+// file is refused before anything is written, and nothing is left.
+TEST(SkillImporter, CeQuiOccupeLeNom) {
+    Import e;
+    fs::create_directories(e.skills() / "s/dossier");
+    test::ecrire_tout(e.skills() / "s/outil.sh", "ancien");
+    fs::permissions(e.skills() / "s/outil.sh", fs::perms(0750));
+    test::creer_tube(e.skills() / "s/tube");
+    auto avant = fichiers(e.skills());
+    struct {
+        const char* nom;
+        std::string attendu;
+    } refuses[] = {{"s/dossier", "Is a directory (os error 21)"}, {"s/tube", kPasFichierOrdinaire}};
+    for (const auto& c : refuses) {
+        SCOPED_TRACE(c.nom);
+        auto r = test::sans_blocage(e.skills() / "s/tube",
+                                    [&] { return e.importer(e.archive("p.zip", {{c.nom, "x"}, {"s/SKILL.md", "x"}})); });
+        EXPECT_EQ(r.corps, c.attendu);
+        EXPECT_EQ(fichiers(e.skills()), avant);
+        EXPECT_EQ(std::distance(fs::directory_iterator(e.skills() / "s"), fs::directory_iterator()), 3);
+    }
+    ASSERT_TRUE(e.importer(e.archive("q.zip", {{"s/SKILL.md", "x"}, {"s/outil.sh", "nouveau"}})).succes);
+    EXPECT_EQ(lire_tout(e.skills() / "s/outil.sh"), "nouveau");
+    EXPECT_EQ(fs::status(e.skills() / "s/outil.sh").permissions(), fs::perms(0750));
+}
+
 TEST(SkillImporter, BombesEtDonneesAbimees) {
     Import e;
     std::string zeros(4 << 20, '\0');
@@ -177,7 +205,7 @@ TEST(SkillImporter, BombesEtDonneesAbimees) {
         SCOPED_TRACE(methode);
         auto r = e.importer(e.archive("b.zip", {{"s/SKILL.md", "x"}, {"s/bombe", zeros, methode, 0x0800, 1000}}));
         EXPECT_EQ(r.corps, "Entrée plus grande que sa taille annoncée, extraction arrêtée : s/bombe");
-        EXPECT_LE(fs::file_size(e.skills() / "s/bombe"), 1000u);
+        EXPECT_FALSE(fs::exists(e.skills() / "s/bombe")) << "nothing of a refused entry";
         r = e.importer(e.archive("t.zip", {{"s/SKILL.md", "x"}, {"s/court", "abc", methode, 0x0800, 1000}}));
         EXPECT_EQ(r.corps, "Entrée tronquée ou corrompue : s/court");
     }
@@ -235,7 +263,7 @@ TEST(SkillImporter, PlafondDesOctetsEcrits) {
     auto r = e.importer(e.archive("z.zip", {{"s/SKILL.md", "x"}, bombe, {"s/apres.txt", "apres"}}));
     EXPECT_EQ(r.corps, "Archive trop lourde une fois décompressée (1 Mo maximum).");
     EXPECT_EQ(test::lire_tout(e.skills() / "s/SKILL.md"), "x") << "entries before stay";
-    EXPECT_EQ(test::octets_sous(e.skills()), std::uint64_t{1} << 20) << "stopped at the first byte past the cap";
+    EXPECT_EQ(test::octets_sous(e.skills()), 1u) << "nothing of the refused entry";
     EXPECT_FALSE(fs::exists(e.skills() / "s/apres.txt"));
 
     // The cap counts the whole import, across entries.
@@ -243,7 +271,7 @@ TEST(SkillImporter, PlafondDesOctetsEcrits) {
     r = e.importer(e.archive("t.zip", {{"t/SKILL.md", "x"}, {"t/a", moitie}, {"t/b", moitie}}));
     EXPECT_EQ(r.corps, "Archive trop lourde une fois décompressée (1 Mo maximum).");
     EXPECT_EQ(fs::file_size(e.skills() / "t/a"), moitie.size());
-    EXPECT_EQ(test::octets_sous(e.skills() / "t"), std::uint64_t{1} << 20);
+    EXPECT_EQ(test::octets_sous(e.skills() / "t"), 1 + moitie.size()) << "t/b refused whole";
 
     EXPECT_EQ(importer_style("M", e.archive("u.zip", {{"u/SKILL.md", "0123456789"}}), {.octets_max = 5}).texte_erreur(),
               "Archive trop lourde une fois décompressée (5 octets maximum).");

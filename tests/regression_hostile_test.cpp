@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -23,7 +24,26 @@ struct Cas {
     const char* vu;
     std::function<Reponse(test::Espace&)> appel;
     std::string attendu;
+    std::function<void(test::Espace&)> verifier = nullptr;
 };
+
+fs::path style(test::Espace& e) { return e.marques() / "M/.claude/skills/s"; }
+
+// The user's own style, which a refused import must leave as it was.
+constexpr const char* kStyleUtilisateur = "description: le mien\nMes instructions écrites à la main.";
+void style_existant(test::Espace& e) {
+    fs::create_directories(style(e));
+    test::ecrire_tout(style(e) / "SKILL.md", kStyleUtilisateur);
+    test::ecrire_tout(style(e) / "notes.md", "mes notes");
+}
+void style_intact(test::Espace& e, const char* skill_md) {
+    EXPECT_EQ(test::lire_tout(style(e) / "SKILL.md"), skill_md);
+    EXPECT_EQ(test::lire_tout(style(e) / "notes.md"), "mes notes");
+    std::vector<std::string> noms;
+    for (const auto& f : fs::directory_iterator(style(e))) noms.push_back(f.path().filename().string());
+    std::sort(noms.begin(), noms.end());
+    EXPECT_EQ(noms, (std::vector<std::string>{"SKILL.md", "notes.md"})) << "no temporary file left";
+}
 
 Reponse importer(test::Espace& e, const std::vector<test::EntreeTest>& entrees) {
     auto p = e.home / "recu.zip";
@@ -49,6 +69,31 @@ TEST(RegressionHostile, Table) {
              test::EntreeTest bombe{"s/bombe", "", 93};
              bombe.brut = test::zstd_zeros(10 * 8192);
              bombe.taille_zip64 = std::uint64_t{10} << 30;
+             return importer(e, {{"s/SKILL.md", "x"}, bombe});
+         },
+         "Archive trop lourde une fois décompressée (8 Mo maximum)."},
+        {"a 10 GiB Zstandard s/SKILL.md replaced the user's SKILL.md with 1 GiB of zeros, then was refused",
+         [](test::Espace& e) {
+             style_existant(e);
+             test::EntreeTest bombe{"s/SKILL.md", "", 93};
+             bombe.brut = test::zstd_zeros(100);  // 12.5 MiB, past the cap set here
+             bombe.taille_zip64 = std::uint64_t{100} << 17;
+             return importer(e, {bombe});
+         },
+         "Archive trop lourde une fois décompressée (8 Mo maximum).",
+         [](test::Espace& e) { style_intact(e, kStyleUtilisateur); }},
+        {"an entry longer than its declared size, over an existing file, was left cut at that size",
+         [](test::Espace& e) {
+             style_existant(e);
+             return importer(e, {{"s/SKILL.md", "nouveau"}, {"s/notes.md", std::string(1 << 20, 'z'), 8, 0x0800, 1000}});
+         },
+         "Entrée plus grande que sa taille annoncée, extraction arrêtée : s/notes.md",
+         [](test::Espace& e) { style_intact(e, "nouveau"); }},
+        {"a refused entry in new folders left them behind",
+         [](test::Espace& e) {
+             test::EntreeTest bombe{"s/a/b/bombe", "", 93};
+             bombe.brut = test::zstd_zeros(100);
+             bombe.taille_zip64 = std::uint64_t{100} << 17;
              return importer(e, {{"s/SKILL.md", "x"}, bombe});
          },
          "Archive trop lourde une fois décompressée (8 Mo maximum)."},
@@ -90,7 +135,8 @@ TEST(RegressionHostile, Table) {
         EXPECT_FALSE(r.succes);
         EXPECT_EQ(r.corps, c.attendu);
         EXPECT_LE(test::octets_sous(e.marques()), kPlafond);
-        EXPECT_FALSE(fs::exists(e.marques() / "M/.claude/skills/s/a")) << "no folder of a refused entry";
+        EXPECT_FALSE(fs::exists(style(e) / "a")) << "no folder of a refused entry";
+        if (c.verifier) c.verifier(e);
     }
 }
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "lib/pont/commande.hpp"
 #include "mail/commandes/comptes.hpp"
@@ -145,6 +150,58 @@ TEST(FichierCompte, EnregistrementRemplaceEntierementSansResteTemporaire) {
     n = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(d.chemin())) ++n;
     EXPECT_EQ(n, 2u);
+}
+
+std::vector<std::string> noms_dans(const std::filesystem::path& dossier) {
+    std::vector<std::string> noms;
+    for (const auto& e : std::filesystem::directory_iterator(dossier)) noms.push_back(e.path().filename().string());
+    std::sort(noms.begin(), noms.end());
+    return noms;
+}
+
+mode_t droits(const std::filesystem::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+TEST(FichierCompte, FichierPriveDansUnDossierPriveSansResteDEcritureTuee) {
+    DossierTemporaire d;
+    auto dossier = d / "donnees";
+    std::filesystem::create_directory(dossier);
+    ::chmod(dossier.c_str(), 0755);
+    const std::string kReste = ".mail-acme.json.0b5e4c1e-8a1f-4d2b-9c3e-5f6a7b8c9d0e.tmp";
+    for (const std::string& nom : {kReste, std::string(".mail-autre~2.json.0B5E4C1E-8A1F-4D2B-9C3E-5F6A7B8C9D0E.tmp"),
+                                   std::string(".mail-acme.json.pas-un-id.tmp"), std::string("notes.tmp")})
+        test::ecrire_tout(dossier / nom, "");
+    test::ecrire_tout(dossier / "mail-ancien.json", ecrire_compte(kCompte));
+    ::chmod((dossier / "mail-ancien.json").c_str(), 0644);
+
+    ASSERT_TRUE(enregistrer_compte(dossier / "mail-acme.json", kCompte));
+    EXPECT_EQ(droits(dossier / "mail-acme.json"), 0600u);
+    EXPECT_EQ(droits(dossier), 0700u);
+    EXPECT_EQ(noms_dans(dossier), (std::vector<std::string>{".mail-acme.json.pas-un-id.tmp", "mail-acme.json",
+                                                            "mail-ancien.json", "notes.tmp"}))
+        << "only our temporary files are removed";
+
+    // Writes killed at any point: the file is always whole, and the next
+    // write removes what they left.
+    int restes = 0;
+    for (int fois = 0; fois < 30; ++fois) {
+        pid_t enfant = ::fork();
+        ASSERT_GE(enfant, 0);
+        if (enfant == 0) {
+            for (;;) (void)enregistrer_compte(dossier / "mail-acme.json", kCompte);
+        }
+        ::usleep(2000 + 500 * fois);
+        ::kill(enfant, SIGKILL);
+        ::waitpid(enfant, nullptr, 0);
+        EXPECT_EQ(test::lire_tout(dossier / "mail-acme.json"), ecrire_compte(kCompte));
+        restes += static_cast<int>(noms_dans(dossier).size()) - 4;
+    }
+    ASSERT_TRUE(enregistrer_compte(dossier / "mail-acme.json", kCompte));
+    EXPECT_EQ(noms_dans(dossier).size(), 4u);
+    RecordProperty("temporaires_laisses", restes);
 }
 
 TEST(ListeComptes, FiltreLeSlugLitTrieEtSauteLesFichiersInvalides) {

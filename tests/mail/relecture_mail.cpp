@@ -80,7 +80,9 @@ MailRelu relire_gmime(const std::string& octets) {
     r.references = entete(GMIME_OBJECT(m), "References");
     GMimeObject* corps = g_mime_message_get_mime_part(m);
     GMimeContentType* ct = g_mime_object_get_content_type(corps);
-    r.type = chaine(g_mime_content_type_get_mime_type(ct));
+    char* type_corps = g_mime_content_type_get_mime_type(ct);
+    r.type = chaine(type_corps);
+    g_free(type_corps);
     if (GMIME_IS_MULTIPART(corps)) {
         auto* mp = GMIME_MULTIPART(corps);
         for (int i = 0; i < g_mime_multipart_get_count(mp); ++i) {

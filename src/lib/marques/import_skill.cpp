@@ -7,14 +7,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include "lib/fichiers/chemins.hpp"
+#include "lib/fichiers/fichier_provisoire.hpp"
 #include "lib/fichiers/fichier_texte.hpp"
 #include "lib/marques/dossier_marque.hpp"
 #include "lib/zip/lecteur_zip.hpp"
 #include "lib/systeme/descripteur.hpp"
 #include "lib/systeme/erreur_systeme.hpp"
 #include "lib/systeme/ouverture.hpp"
+#include "lib/systeme/uuid.hpp"
 
 namespace velquin {
 
@@ -28,19 +31,37 @@ constexpr std::size_t kMorceau = 8192;
 
 // Writes below the target folder only: every folder under it is opened
 // without following symbolic links, and a link standing where a file goes
-// is replaced, never written through. Counts every byte written against the
-// import's cap and stops at the first one past it.
+// is replaced, never written through. A file is written under a temporary
+// name and moved over its own only once complete, so that a refused entry
+// leaves nothing of itself (nor the folders made for it) and the file it
+// would have replaced stays as it was. Counts every byte written against
+// the import's cap and stops at the first one past it.
 class Extraction {
 public:
     Extraction(fs::path cible, const LimitesImport& limites) : cible_(std::move(cible)), limites_(limites) {}
 
-    Resultat<Descripteur> dossier(const std::vector<std::string>& parties, std::size_t n) {
+    // A folder made by this extraction, to remove again when its entry fails.
+    struct Cree {
+        Descripteur parent;
+        std::string nom;
+    };
+
+    Resultat<Descripteur> dossier(const std::vector<std::string>& parties, std::size_t n,
+                                  std::vector<Cree>* crees = nullptr) {
         if (auto r = creer_dossiers(cible_); !r) return r.erreur();
         Descripteur courant(::open(cible_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (courant.get() < 0) return erreur_errno();
         for (std::size_t i = 0; i < n; ++i) {
             const char* nom = parties[i].c_str();
-            if (::mkdirat(courant.get(), nom, 0777) != 0 && errno != EEXIST) return erreur_errno();
+            if (::mkdirat(courant.get(), nom, 0777) == 0) {
+                if (crees != nullptr) {
+                    auto parent = courant.dupliquer();
+                    if (!parent) return parent.erreur();
+                    crees->push_back({std::move(*parent), parties[i]});
+                }
+            } else if (errno != EEXIST) {
+                return erreur_errno();
+            }
             Descripteur suivant(::openat(courant.get(), nom, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (suivant.get() < 0) return erreur_errno();
             courant = std::move(suivant);
@@ -49,22 +70,43 @@ public:
     }
 
     Resultat<Rien> fichier(const std::vector<std::string>& parties, FluxEntree& flux) {
-        auto parent = dossier(parties, parties.size() - 1);
-        if (!parent) return parent.erreur();
-        const char* nom = parties.back().c_str();
-        constexpr int kDrapeaux = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
-        int numero = 0;
-        auto sortie = ouvrir_fichier_ordinaire(parent->get(), nom, kDrapeaux, 0666, Attendu::fichier, &numero);
-        if (!sortie && numero == ELOOP) {
-            if (::unlinkat(parent->get(), nom, 0) != 0) return erreur_errno();
-            sortie = ouvrir_fichier_ordinaire(parent->get(), nom, kDrapeaux);
+        std::vector<Cree> crees;
+        auto ecrit = ecrire_fichier(parties, flux, crees);
+        if (!ecrit) {
+            for (auto it = crees.rbegin(); it != crees.rend(); ++it)
+                ::unlinkat(it->parent.get(), it->nom.c_str(), AT_REMOVEDIR);
         }
+        return ecrit;
+    }
+
+private:
+    Resultat<Rien> ecrire_fichier(const std::vector<std::string>& parties, FluxEntree& flux,
+                                  std::vector<Cree>& crees) {
+        auto parent = dossier(parties, parties.size() - 1, &crees);
+        if (!parent) return parent.erreur();
+        const std::string& nom = parties.back();
+        // What stands at the name is judged first: a folder, a FIFO or a
+        // device is refused before any byte is written.
+        std::optional<mode_t> mode;  // the replaced file's, kept
+        struct stat st {};
+        if (::fstatat(parent->get(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISDIR(st.st_mode)) return erreur(texte_erreur_systeme(EISDIR));
+            if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return erreur(kPasFichierOrdinaire);
+            if (S_ISREG(st.st_mode)) {
+                if (::faccessat(parent->get(), nom.c_str(), W_OK, AT_EACCESS) != 0) return erreur_errno();
+                mode = st.st_mode & 07777;
+            }
+        } else if (errno != ENOENT) {
+            return erreur_errno();
+        }
+        auto sortie = FichierProvisoire::creer(parent->get(), ".velquin-" + uuid_v4() + ".tmp", 0666);
         if (!sortie) return sortie.erreur();
+        if (mode && ::fchmod(sortie->get(), *mode) != 0) return erreur_errno();
         std::uint8_t tampon[kMorceau];
         for (;;) {
             auto lu = flux.lire(tampon, sizeof tampon);
             if (!lu) return lu.erreur();
-            if (*lu == 0) return Rien{};
+            if (*lu == 0) return sortie->remplacer(nom, false);
             std::size_t permis = static_cast<std::size_t>(std::min<std::uint64_t>(*lu, limites_.octets_max - ecrits_));
             auto ecrit = ecrire_entierement(sortie->get(), std::string_view(reinterpret_cast<char*>(tampon), permis));
             if (!ecrit) return ecrit;
@@ -73,7 +115,6 @@ public:
         }
     }
 
-private:
     fs::path cible_;
     LimitesImport limites_;
     std::uint64_t ecrits_ = 0;

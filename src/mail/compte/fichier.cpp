@@ -1,12 +1,17 @@
 #include "mail/compte/fichier.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cctype>
+#include <cerrno>
 #include <utility>
 
+#include "lib/fichiers/fichier_provisoire.hpp"
 #include "lib/fichiers/fichier_texte.hpp"
 #include "lib/fichiers/fichiers.hpp"
 #include "lib/systeme/descripteur.hpp"
@@ -32,23 +37,61 @@ Resultat<fs::path> chemin_compte(const Application& app, std::string_view cle) {
     return dossier / ("mail-" + std::string(cle) + ".json");
 }
 
+namespace {
+
+// ".mail-<key>.json.<uuid>.tmp": a temporary account file of ours.
+bool temporaire_de_compte(std::string_view nom) {
+    constexpr std::size_t kUuid = 36;
+    if (!nom.starts_with(".mail-") || !nom.ends_with(".tmp")) return false;
+    nom.remove_suffix(4);
+    if (nom.size() < kUuid + 1) return false;
+    auto id = nom.substr(nom.size() - kUuid);
+    nom.remove_suffix(kUuid);
+    if (!nom.ends_with(".json.")) return false;
+    for (std::size_t i = 0; i < kUuid; ++i) {
+        bool tiret = i == 8 || i == 13 || i == 18 || i == 23;
+        if (tiret ? id[i] != '-' : !std::isxdigit(static_cast<unsigned char>(id[i]))) return false;
+    }
+    return true;
+}
+
+// What a write killed before its rename left: removed once no other write
+// of the folder can be under way (the caller holds the folder's lock).
+void retirer_temporaires(int dossier) {
+    Descripteur copie(::openat(dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!copie.valide()) return;
+    DIR* liste = ::fdopendir(copie.liberer());
+    if (liste == nullptr) return;
+    while (const dirent* e = ::readdir(liste))
+        if (temporaire_de_compte(e->d_name)) ::unlinkat(dossier, e->d_name, 0);
+    ::closedir(liste);
+}
+
+}  // namespace
+
 Resultat<Rien> enregistrer_compte(const fs::path& chemin, const Compte& compte) {
     if (chemin_avec_nul(chemin)) return erreur(kCheminAvecNul);
+    fs::path parent = chemin.parent_path().empty() ? fs::path(".") : chemin.parent_path();
+    Descripteur dossier(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dossier.valide()) return erreur_errno();
+    // Other local users must not learn which mailboxes are configured.
+    struct stat st {};
+    if (::fstat(dossier.get(), &st) != 0) return erreur_errno();
+    if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid() && ::fchmod(dossier.get(), st.st_mode & 0700) != 0)
+        return erreur_errno();
+    // Writers of the folder take turns; where the file system has no such
+    // lock, temporary files are left for a later write to remove.
+    bool seul = ::flock(dossier.get(), LOCK_EX) == 0;
+    if (seul) retirer_temporaires(dossier.get());
+
+    const std::string nom = chemin.filename().string();
     // A dot name: never taken for an account file by the listing.
-    fs::path temporaire = chemin.parent_path() / ("." + chemin.filename().string() + "." + uuid_v4() + ".tmp");
-    int fd = ::open(temporaire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return erreur_errno();
-    auto echec = [&](Erreur e) -> Resultat<Rien> {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temporaire.c_str());
-        return e;
-    };
-    auto ecrit = ecrire_entierement(fd, ecrire_compte(compte));
-    if (!ecrit) return echec(ecrit.erreur());
-    if (::fsync(fd) != 0) return echec(erreur_errno());
-    int ferme = ::close(std::exchange(fd, -1));
-    if (ferme != 0) return echec(erreur_errno());
-    if (::rename(temporaire.c_str(), chemin.c_str()) != 0) return echec(erreur_errno());
+    auto temporaire = FichierProvisoire::creer(dossier.get(), "." + nom + "." + uuid_v4() + ".tmp", 0600);
+    if (!temporaire) return temporaire.erreur();
+    if (auto ecrit = ecrire_entierement(temporaire->get(), ecrire_compte(compte)); !ecrit) return ecrit;
+    if (auto r = temporaire->remplacer(nom, true); !r) return r;
+    // The rename itself reaches the disk.
+    if (::fsync(dossier.get()) != 0 && errno != EINVAL) return erreur_errno();
     return Rien{};
 }
 

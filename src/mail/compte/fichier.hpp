@@ -24,8 +24,10 @@ bool cle_valide(std::string_view cle);
 Resultat<std::filesystem::path> chemin_compte(const Application& app, std::string_view cle);
 
 // Writes the account file whole through a temporary file of the same folder
-// renamed over it: a crash leaves the old file or the new one, never half of
-// one. The system's text on failure.
+// renamed over it, then syncs the folder: a crash leaves the old file or the
+// new one, never half of one. The file is 0600 and the folder loses any
+// access of other users; temporary files a killed write left are removed.
+// The system's text on failure.
 Resultat<Rien> enregistrer_compte(const std::filesystem::path& chemin, const Compte& compte);
 
 // One row of the mailbox list.
