@@ -184,11 +184,12 @@ TEST(AnalyseMail, BodyListsFollowTheJmapRules) {
         std::size_t textes, htmls, pieces;
     };
     const Forme formes[] = {
-        // An inline image between two text parts of a mixed body is shown and listed.
+        // An inline image between two text parts of a mixed body is in the
+        // body lists and, so that it can be seen and saved, an attachment too.
         {"mixte image en ligne",
          "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nun\n--b\n"
          "Content-Type: image/gif\nContent-Disposition: inline\n\nGIF\n--b\nContent-Type: text/plain\n\ndeux\n--b--\n",
-         3, 3, 0},
+         3, 3, 1},
         // HTML only in an alternative: the text list takes the HTML part.
         {"alternative html seule",
          "Content-Type: multipart/alternative; boundary=b\n\n--b\nContent-Type: text/html\n\n<p>x</p>\n--b--\n", 1,
