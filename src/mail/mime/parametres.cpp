@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "lib/texte/casse.hpp"
+#include "lib/texte/pourcent.hpp"
 #include "mail/mime/jeux_caracteres.hpp"
 #include "mail/mime/mots_encodes.hpp"
 
@@ -17,26 +18,6 @@ std::string_view rogner_blancs(std::string_view s) {
     while (!s.empty() && blanc(s.front())) s.remove_prefix(1);
     while (!s.empty() && blanc(s.back())) s.remove_suffix(1);
     return s;
-}
-
-int hexa(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-std::string pourcent(std::string_view s) {
-    std::string r;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hexa(s[i + 1]) >= 0 && hexa(s[i + 2]) >= 0) {
-            r += static_cast<char>(hexa(s[i + 1]) * 16 + hexa(s[i + 2]));
-            i += 2;
-        } else {
-            r += s[i];
-        }
-    }
-    return r;
 }
 
 struct Segment {
@@ -118,7 +99,7 @@ std::optional<std::string> parametre(std::string_view valeur, std::string_view n
                 s.remove_prefix(b + 1);
             }
         }
-        octets += pourcent(s);
+        octets += decoder_pourcents(s);
     }
     return vers_utf8(octets, jeu);
 }
