@@ -7,7 +7,7 @@ set -eu
 racine=$(cd "$(dirname "$0")/.." && pwd)
 duree=${1:-120}
 [ $# -gt 0 ] && shift
-harnais=${*:-"imap_reponse smtp_reponse compte mime_analyse ligne_mail tri_analyse message_envoi lecteur_zip motifs_url lignes_moteur"}
+harnais=${*:-"imap_reponse smtp_reponse compte mime_analyse ligne_mail mots_encodes tri_analyse message_envoi lecteur_zip motifs_url lignes_moteur"}
 construction="$racine/build-fuzz"
 cmake -S "$racine" -B "$construction" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DVELQUIN_FUZZ=ON -DVELQUIN_TESTS=OFF -DVELQUIN_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -237,6 +238,30 @@ TEST(AnalyseMail, LastHeaderCountsAndDatesKeepTheirLocalTime) {
         EXPECT_EQ(m->entetes.date, c.date);
         EXPECT_EQ(m->entetes.a, c.a);
     }
+}
+
+}  // namespace
+}  // namespace velquin::mail
+
+namespace velquin::mail {
+namespace {
+
+// Attachment sizes counted without decoding equal the decoded lengths.
+TEST(AnalyseMail, MeasuredSizesEqualDecodedContents) {
+    std::size_t lus = 0;
+    for (const auto& f : std::filesystem::directory_iterator(std::string(VELQUIN_DOSSIER_MAIL) + "/fixtures")) {
+        SCOPED_TRACE(f.path().filename().string());
+        const std::string octets = fixture(f.path().filename().string());
+        auto mesure = mime::analyser_mail(octets, {.contenus = false});
+        auto complet = mime::analyser_mail(octets);
+        ASSERT_EQ(mesure.ok(), complet.ok());
+        if (!mesure) continue;
+        ++lus;
+        ASSERT_EQ(mesure->parties.size(), complet->parties.size());
+        for (std::size_t i = 0; i < complet->parties.size(); ++i)
+            EXPECT_EQ(mesure->parties[i].taille, complet->parties[i].contenu.size()) << i;
+    }
+    EXPECT_GE(lus, 10u);
 }
 
 }  // namespace
