@@ -152,26 +152,36 @@ std::string contenu_texte(GMimeObject* o, const Source& source) {
     return vers_utf8(octets_partie(o, source), jeu ? jeu : "");
 }
 
-// An attached message's source bytes as they stand in the message; GMime's
-// rewriting of it when they cannot be found (a transfer-encoded message).
+// An attached message's source bytes as they stand in the message; nullopt
+// when they cannot be found (a transfer-encoded message).
+std::optional<std::string_view> source_message(GMimeObject* o, const Source& source, const char* frontiere) {
+    GMimeMessage* m = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o));
+    if (!m) return std::nullopt;
+    if (const char* codage = g_mime_object_get_header(o, "Content-Transfer-Encoding")) {
+        switch (g_mime_content_encoding_from_string(codage)) {
+            case GMIME_CONTENT_ENCODING_DEFAULT:
+            case GMIME_CONTENT_ENCODING_7BIT:
+            case GMIME_CONTENT_ENCODING_8BIT:
+            case GMIME_CONTENT_ENCODING_BINARY: break;
+            default: return std::nullopt;
+        }
+    }
+    return source.message(m, frontiere);
+}
+
+// The attached message's source bytes, else GMime's writing of it.
 std::string contenu_message(GMimeObject* o, const Source& source, const char* frontiere) {
+    if (auto vue = source_message(o, source, frontiere)) return std::string(*vue);
     GMimeMessage* m = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o));
     if (!m) return {};
-    const char* codage = g_mime_object_get_header(o, "Content-Transfer-Encoding");
-    const bool identite = !codage || g_mime_content_encoding_from_string(codage) == GMIME_CONTENT_ENCODING_DEFAULT ||
-                          g_mime_content_encoding_from_string(codage) == GMIME_CONTENT_ENCODING_7BIT ||
-                          g_mime_content_encoding_from_string(codage) == GMIME_CONTENT_ENCODING_8BIT ||
-                          g_mime_content_encoding_from_string(codage) == GMIME_CONTENT_ENCODING_BINARY;
-    if (identite)
-        if (auto vue = source.message(m, frontiere)) return std::string(*vue);
     Objet<GMimeStream> tampon = tampon_prevu(-1);
     g_mime_object_write_to_stream(GMIME_OBJECT(m), nullptr, tampon.get());
     g_mime_stream_flush(tampon.get());
     return contenu_flux(GMIME_STREAM_MEM(tampon.get()));
 }
 
-// "type/subtype" of a Content-Type value; nullopt when it has no valid pair
-// (such a part is text/plain).
+// Whether a Content-Type value starts with a valid "type/subtype" (a part
+// without one is text/plain).
 bool type_valide(std::string_view valeur) {
     std::string_view t = valeur.substr(0, valeur.find(';'));
     while (!t.empty() && est_blanc(t.front())) t.remove_prefix(1);
@@ -189,7 +199,14 @@ void lire_contenu(GMimeObject* o, Partie& p, bool garder, const Source& source, 
     switch (p.genre) {
         case Genre::conteneur: return;
         case Genre::texte: p.contenu = contenu_texte(o, source); break;
-        case Genre::message: p.contenu = contenu_message(o, source, frontiere); break;
+        case Genre::message:
+            if (!garder)
+                if (auto vue = source_message(o, source, frontiere)) {
+                    p.taille = vue->size();
+                    return;
+                }
+            p.contenu = contenu_message(o, source, frontiere);
+            break;
         case Genre::binaire:
             if (!garder) {
                 p.taille = taille_partie(o, source);
