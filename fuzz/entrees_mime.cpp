@@ -10,7 +10,11 @@
 #include "mail/commandes/mail_lu.hpp"
 #include "mail/imap/lecteur.hpp"
 #include "mail/reseau/source.hpp"
+#include "mail/mime/adresses.hpp"
 #include "mail/mime/analyse.hpp"
+#include "mail/mime/jeux_caracteres.hpp"
+#include "mail/mime/mots_encodes.hpp"
+#include "mail/mime/parametres.hpp"
 
 namespace velquin::fuzz {
 
@@ -67,6 +71,17 @@ void ligne_mail(const std::uint8_t* octets, std::size_t taille) {
     for (std::size_t i = 1; i < lignes.size(); ++i) verifier(lignes[i - 1].uid >= lignes[i].uid);
     const auto hits = mail::resultats_recherche(reponses);
     for (std::size_t i = 1; i < hits.size(); ++i) verifier(hits[i - 1] > hits[i]);
+}
+
+void mots_encodes(const std::uint8_t* octets, std::size_t taille) {
+    const std::string_view texte(reinterpret_cast<const char*>(octets), taille);
+    verifier(utf8_valide(mail::mime::decoder_mots_encodes(texte)));
+    verifier(utf8_valide(mail::mime::decoder_phrase(texte)));
+    for (const std::string& a : mail::mime::adresses_texte(texte)) verifier(utf8_valide(a));
+    if (auto p = mail::mime::parametre(texte, "name")) verifier(utf8_valide(*p));
+    const std::size_t ligne = texte.find('\n');
+    if (ligne != std::string_view::npos)
+        verifier(utf8_valide(mail::mime::vers_utf8(texte.substr(ligne + 1), texte.substr(0, ligne))));
 }
 
 }  // namespace velquin::fuzz

@@ -18,4 +18,9 @@ void mime_analyse(const std::uint8_t* octets, std::size_t taille);
 // mail_lire do: every text is UTF-8, dates are empty or RFC 3339.
 void ligne_mail(const std::uint8_t* octets, std::size_t taille);
 
+// Decodes the bytes as a header value (encoded words, an address list, a
+// Content-Type parameter) and, after its first line's label, as text in that
+// charset: every result is UTF-8 and decoding never crashes.
+void mots_encodes(const std::uint8_t* octets, std::size_t taille);
+
 }  // namespace velquin::fuzz

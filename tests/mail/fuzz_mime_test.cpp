@@ -11,3 +11,5 @@ using velquin::test::rejouer_corpus;
 TEST(CorpusFuzz, MessageAnalysis) { EXPECT_GT(rejouer_corpus("mime_analyse", velquin::fuzz::mime_analyse), 0u); }
 
 TEST(CorpusFuzz, ListRows) { EXPECT_GT(rejouer_corpus("ligne_mail", velquin::fuzz::ligne_mail), 0u); }
+
+TEST(CorpusFuzz, HeaderDecoding) { EXPECT_GT(rejouer_corpus("mots_encodes", velquin::fuzz::mots_encodes), 0u); }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -184,11 +185,12 @@ TEST(AnalyseMail, BodyListsFollowTheJmapRules) {
         std::size_t textes, htmls, pieces;
     };
     const Forme formes[] = {
-        // An inline image between two text parts of a mixed body is shown and listed.
+        // An inline image between two text parts of a mixed body is in the
+        // body lists and, so that it can be seen and saved, an attachment too.
         {"mixte image en ligne",
          "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nun\n--b\n"
          "Content-Type: image/gif\nContent-Disposition: inline\n\nGIF\n--b\nContent-Type: text/plain\n\ndeux\n--b--\n",
-         3, 3, 0},
+         3, 3, 1},
         // HTML only in an alternative: the text list takes the HTML part.
         {"alternative html seule",
          "Content-Type: multipart/alternative; boundary=b\n\n--b\nContent-Type: text/html\n\n<p>x</p>\n--b--\n", 1,
@@ -236,6 +238,30 @@ TEST(AnalyseMail, LastHeaderCountsAndDatesKeepTheirLocalTime) {
         EXPECT_EQ(m->entetes.date, c.date);
         EXPECT_EQ(m->entetes.a, c.a);
     }
+}
+
+}  // namespace
+}  // namespace velquin::mail
+
+namespace velquin::mail {
+namespace {
+
+// Attachment sizes counted without decoding equal the decoded lengths.
+TEST(AnalyseMail, MeasuredSizesEqualDecodedContents) {
+    std::size_t lus = 0;
+    for (const auto& f : std::filesystem::directory_iterator(std::string(VELQUIN_DOSSIER_MAIL) + "/fixtures")) {
+        SCOPED_TRACE(f.path().filename().string());
+        const std::string octets = fixture(f.path().filename().string());
+        auto mesure = mime::analyser_mail(octets, {.contenus = false});
+        auto complet = mime::analyser_mail(octets);
+        ASSERT_EQ(mesure.ok(), complet.ok());
+        if (!mesure) continue;
+        ++lus;
+        ASSERT_EQ(mesure->parties.size(), complet->parties.size());
+        for (std::size_t i = 0; i < complet->parties.size(); ++i)
+            EXPECT_EQ(mesure->parties[i].taille, complet->parties[i].contenu.size()) << i;
+    }
+    EXPECT_GE(lus, 10u);
 }
 
 }  // namespace

@@ -211,3 +211,79 @@ TEST(MailTriLot, MailsNonRendusOuIllisiblesOmis) {
 
 }  // namespace
 }  // namespace velquin::test::mail
+
+namespace velquin::test::mail {
+namespace {
+
+// Headers as real mailers write them, read through Dovecot: the list row
+// (ENVELOPE), the read record and the batch agree.
+TEST(EntetesReels, ListeLectureEtLotConcordent) {
+    Dovecot& d = Dovecot::partage();
+    const auto u = d.nouvel_utilisateur("entetes");
+    struct Cas {
+        std::string from, objet;
+        std::string de_nom, de, objet_lu;
+    };
+    const std::vector<Cas> cas = {
+        {"=?UTF-8?B?Wm/DqQ==?= =?UTF-8?B?IER1YsWTdWY=?= <zoe@exemple.test>", "=?UTF-8?B?w6k=?= =?UTF-8?B?w6k=?=",
+         "Zoé Dubœuf", "zoe@exemple.test", "éé"},
+        {"=?utf-8?q??= <vide@exemple.test>", "Rapport =?utf-8?Q?=C3=A9t=C3=A9?= 2024 =?utf-8?Q?=E2=80=93?= fin", "",
+         "vide@exemple.test", "Rapport été 2024 – fin"},
+        {"=?UTF-8?Q?caf=C3?= =?UTF-8?Q?=A9?= <cafe@exemple.test>", "=?utf-8?b?w6k?=", "café", "cafe@exemple.test", "é"},
+    };
+    std::vector<MailFixture> mails;
+    for (const Cas& c : cas)
+        mails.push_back({"INBOX",
+                         "From: " + c.from + "\r\nTo: moi@exemple.test\r\nSubject: " + c.objet +
+                             "\r\nDate: Tue, 3 Mar 2026 09:05:07 +0100\r\n\r\nCorps\r\n",
+                         {},
+                         {}});
+    const auto uids = d.ajouter(u, mails);
+    Boite b(d, u);
+    auto liste = b.appeler("mail_liste", {{"dossier", "INBOX"}, {"page", 0}});
+    ASSERT_TRUE(liste.succes) << liste.corps;
+    auto lot = b.appeler("mail_tri_lot", {{"dossier", "INBOX"}, {"depuisUid", 0}, {"max", 50}});
+    ASSERT_TRUE(lot.succes) << lot.corps;
+    const Json lignes = Json::parse(liste.corps)[1];
+    const Json lus = Json::parse(lot.corps)["mails"];
+    ASSERT_EQ(lignes.size(), cas.size());
+    ASSERT_EQ(lus.size(), cas.size());
+    for (std::size_t i = 0; i < cas.size(); ++i) {
+        SCOPED_TRACE(cas[i].from);
+        auto lu = b.appeler("mail_lire", {{"dossier", "INBOX"}, {"uid", uids[i]}});
+        ASSERT_TRUE(lu.succes) << lu.corps;
+        const Json ligne = lignes[cas.size() - 1 - i];  // newest first
+        for (const Json& j : {ligne, lus[i], Json::parse(lu.corps)}) {
+            EXPECT_EQ(j["de_nom"], cas[i].de_nom);
+            EXPECT_EQ(j["de"], cas[i].de);
+            EXPECT_EQ(j["objet"], cas[i].objet_lu);
+        }
+    }
+}
+
+// Addresses Dovecot cannot read come in ENVELOPE with its placeholders;
+// the rows leave them out.
+TEST(EntetesReels, AdressesIllisiblesSansMarqueurs) {
+    Dovecot& d = Dovecot::partage();
+    const auto u = d.nouvel_utilisateur("marqueurs");
+    const std::vector<std::string> froms = {"Nom <>", "foo", "=?gb2312?B?1dTA2g==?= user@host.example"};
+    std::vector<MailFixture> mails;
+    for (const std::string& f : froms)
+        mails.push_back({"INBOX", "From: " + f + "\r\nTo: moi@exemple.test\r\nSubject: x\r\n\r\nCorps\r\n", {}, {}});
+    d.ajouter(u, mails);
+    Boite b(d, u);
+    auto liste = b.appeler("mail_liste", {{"dossier", "INBOX"}, {"page", 0}});
+    ASSERT_TRUE(liste.succes) << liste.corps;
+    const Json lignes = Json::parse(liste.corps)[1];
+    ASSERT_EQ(lignes.size(), 3u);
+    using P = std::pair<std::string, std::string>;
+    auto ligne = [&](std::size_t i) { return P(lignes[2 - i]["de_nom"], lignes[2 - i]["de"]); };
+    EXPECT_EQ(ligne(0), P("Nom", ""));
+    EXPECT_EQ(ligne(1), P("", "foo"));
+    // The server keeps neither part of this address: the name as it has it.
+    EXPECT_EQ(ligne(2), P("赵磊 user", ""));
+    EXPECT_EQ(liste.corps.find("MISSING_"), std::string::npos) << liste.corps;
+}
+
+}  // namespace
+}  // namespace velquin::test::mail

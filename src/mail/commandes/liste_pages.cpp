@@ -56,10 +56,11 @@ std::optional<std::string> commande_recherche(const std::optional<std::string>& 
 std::pair<std::string, std::string> decoder_expediteur(const std::optional<std::vector<imap::Adresse>>& liste) {
     if (!liste || liste->empty()) return {};
     const imap::Adresse& a = liste->front();
-    std::string boite = a.boite ? utf8_remplacer(*a.boite) : std::string();
-    std::string hote = a.hote ? utf8_remplacer(*a.hote) : std::string();
+    // The server's placeholders for the parts of an address it cannot read.
+    std::string boite = a.boite && *a.boite != "MISSING_MAILBOX" ? utf8_remplacer(*a.boite) : std::string();
+    std::string hote = a.hote && *a.hote != "MISSING_DOMAIN" ? utf8_remplacer(*a.hote) : std::string();
     std::string nom = a.nom ? mime::decoder_nom(*a.nom) : std::string();
-    std::string adresse = hote.empty() ? boite : boite + "@" + hote;
+    std::string adresse = hote.empty() || boite.empty() ? boite : boite + "@" + hote;
     return {std::move(nom), std::move(adresse)};
 }
 

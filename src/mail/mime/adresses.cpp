@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "mail/mime/gmime.hpp"
+#include "mail/mime/mots_encodes.hpp"
 
 namespace velquin::mail::mime {
 
@@ -37,7 +38,7 @@ void parcourir(InternetAddressList* liste, const std::function<bool(InternetAddr
 
 Objet<InternetAddressList> lire_liste(std::string_view valeur) {
     initialiser_gmime();
-    std::string c(valeur.substr(0, valeur.find('\0')));
+    std::string c = adresses_mots_decodes(valeur.substr(0, valeur.find('\0')));
     return Objet<InternetAddressList>(internet_address_list_parse(nullptr, c.c_str()));
 }
 

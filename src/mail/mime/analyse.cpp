@@ -28,6 +28,11 @@
 #include "mail/mime/dates.hpp"
 #include "mail/mime/gmime.hpp"
 #include "mail/mime/html.hpp"
+#include "mail/mime/jeux_caracteres.hpp"
+#include "mail/mime/mots_encodes.hpp"
+#include "mail/mime/parametres.hpp"
+#include "mail/mime/reparation.hpp"
+#include "mail/mime/transfert.hpp"
 
 namespace velquin::mail::mime {
 
@@ -44,69 +49,184 @@ Objet<GMimeStream> tampon_prevu(gint64 prevu) {
     return Objet<GMimeStream>(g_mime_stream_mem_new_with_byte_array(tableau));
 }
 
-gint64 longueur_source(GMimeDataWrapper* donnees) {
-    GMimeStream* source = g_mime_data_wrapper_get_stream(donnees);
-    return source ? g_mime_stream_length(source) : -1;
-}
+bool est_blanc(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string contenu_texte(GMimeObject* o, GMimeDataWrapper* donnees) {
-    Objet<GMimeStream> tampon = tampon_prevu(longueur_source(donnees));
-    const char* jeu = g_mime_object_get_content_type_parameter(o, "charset");
-    const char* canon = jeu ? g_mime_charset_canon_name(jeu) : nullptr;
-    GMimeFilter* filtre = nullptr;
-    if (canon && g_ascii_strcasecmp(canon, "utf-8") != 0 && g_ascii_strcasecmp(canon, "us-ascii") != 0)
-        filtre = g_mime_filter_charset_new(canon, "utf-8");
-    if (filtre) {
-        Objet<GMimeStream> filtre_flux(g_mime_stream_filter_new(tampon.get()));
-        g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtre_flux.get()), filtre);
-        g_object_unref(filtre);
-        g_mime_data_wrapper_write_to_stream(donnees, filtre_flux.get());
-        g_mime_stream_flush(filtre_flux.get());
-    } else {
-        g_mime_data_wrapper_write_to_stream(donnees, tampon.get());
+// The message source as GMime holds it, for the bytes parts span in it.
+class Source {
+public:
+    explicit Source(GMimeStream* flux) : tout_(etendue_flux(flux).value_or(std::string_view())) {}
+
+    // The encoded bytes of a part's content; a CR just before the LF of a
+    // delimiter belongs to the delimiter (GMime leaves it at the end of a
+    // message that ends on its closing delimiter).
+    std::optional<std::string_view> contenu(GMimeDataWrapper* donnees) const {
+        auto vue = etendue_flux(g_mime_data_wrapper_get_stream(donnees));
+        if (!vue || !dedans(*vue)) return vue;
+        const std::size_t fin = static_cast<std::size_t>(vue->data() + vue->size() - tout_.data());
+        if (!vue->empty() && vue->back() == '\r' && tout_.substr(fin).starts_with("\n--")) vue->remove_suffix(1);
+        return vue;
     }
-    std::string r = contenu_flux(GMIME_STREAM_MEM(tampon.get()));
-    if (!utf8_valide(r)) r = utf8_remplacer(r);
+
+    // The source bytes of an attached message: from its first header to the
+    // delimiter of `frontiere` that follows (the end of the source without one).
+    std::optional<std::string_view> message(GMimeMessage* m, const char* frontiere) const {
+        GMimeHeaderList* liste = g_mime_object_get_header_list(GMIME_OBJECT(m));
+        if (tout_.empty() || !liste || g_mime_header_list_get_count(liste) == 0) return std::nullopt;
+        const gint64 debut = g_mime_header_get_offset(g_mime_header_list_get_header_at(liste, 0));
+        if (debut < 0 || static_cast<std::size_t>(debut) >= tout_.size()) return std::nullopt;
+        std::size_t fin = tout_.size();
+        if (frontiere && *frontiere) {
+            const std::string delimiteur = std::string("\n--") + frontiere;
+            for (std::size_t p = tout_.find(delimiteur, static_cast<std::size_t>(debut)); p != std::string_view::npos;
+                 p = tout_.find(delimiteur, p + 1)) {
+                const std::size_t apres = p + delimiteur.size();
+                if (apres == tout_.size() || est_blanc(tout_[apres]) || tout_.substr(apres).starts_with("--")) {
+                    fin = p > 0 && tout_[p - 1] == '\r' ? p - 1 : p;
+                    break;
+                }
+            }
+        }
+        if (fin < static_cast<std::size_t>(debut)) return std::nullopt;
+        return tout_.substr(static_cast<std::size_t>(debut), fin - static_cast<std::size_t>(debut));
+    }
+
+private:
+    bool dedans(std::string_view v) const {
+        return !tout_.empty() && v.data() >= tout_.data() && v.data() + v.size() <= tout_.data() + tout_.size();
+    }
+
+    std::string_view tout_;
+};
+
+// Decodes `texte` in a transfer encoding GMime reads right (quoted-printable,
+// uuencode).
+std::string decoder_gmime(std::string_view texte, GMimeContentEncoding codage) {
+    GMimeEncoding etat;
+    g_mime_encoding_init_decode(&etat, codage);
+    std::string r(g_mime_encoding_outlen(&etat, texte.size()) + 16, '\0');
+    std::size_t n = g_mime_encoding_step(&etat, texte.data(), texte.size(), r.data());
+    n += g_mime_encoding_flush(&etat, "", 0, r.data() + n);
+    r.resize(n);
     return r;
 }
 
-// Writes the content of a binary part or an attached message into `sortie`.
-void ecrire_contenu(GMimeObject* o, Genre genre, GMimeStream* sortie) {
-    if (genre == Genre::message) {
-        if (GMimeMessage* m = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o)))
-            g_mime_object_write_to_stream(GMIME_OBJECT(m), nullptr, sortie);
-    } else if (GMIME_IS_PART(o)) {
-        if (GMimeDataWrapper* donnees = g_mime_part_get_content(GMIME_PART(o)))
-            g_mime_data_wrapper_write_to_stream(donnees, sortie);
+// A leaf part's bytes after transfer decoding.
+std::string octets_partie(GMimeObject* o, const Source& source) {
+    if (!GMIME_IS_PART(o)) return {};
+    GMimeDataWrapper* donnees = g_mime_part_get_content(GMIME_PART(o));
+    if (!donnees) return {};
+    const GMimeContentEncoding codage = g_mime_data_wrapper_get_encoding(donnees);
+    if (auto vue = source.contenu(donnees)) {
+        switch (codage) {
+            case GMIME_CONTENT_ENCODING_BASE64: return base64_souple(*vue);
+            case GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE:
+            case GMIME_CONTENT_ENCODING_UUENCODE: return decoder_gmime(*vue, codage);
+            default: return std::string(*vue);
+        }
     }
-    g_mime_stream_flush(sortie);
+    GMimeStream* brut = g_mime_data_wrapper_get_stream(donnees);
+    Objet<GMimeStream> tampon = tampon_prevu(brut ? g_mime_stream_length(brut) : -1);
+    g_mime_data_wrapper_write_to_stream(donnees, tampon.get());
+    g_mime_stream_flush(tampon.get());
+    return contenu_flux(GMIME_STREAM_MEM(tampon.get()));
 }
 
-// The content (when asked for, or for a text part) and its length.
-void lire_contenu(GMimeObject* o, Partie& p, bool garder) {
-    if (p.genre == Genre::conteneur) return;
-    if (p.genre == Genre::texte) {
-        if (!GMIME_IS_PART(o)) return;
-        if (GMimeDataWrapper* donnees = g_mime_part_get_content(GMIME_PART(o))) p.contenu = contenu_texte(o, donnees);
-        p.taille = p.contenu.size();
-        return;
+// The length of octets_partie, decoding only what must be.
+std::size_t taille_partie(GMimeObject* o, const Source& source) {
+    if (!GMIME_IS_PART(o)) return 0;
+    GMimeDataWrapper* donnees = g_mime_part_get_content(GMIME_PART(o));
+    if (!donnees) return 0;
+    if (auto vue = source.contenu(donnees)) {
+        switch (g_mime_data_wrapper_get_encoding(donnees)) {
+            case GMIME_CONTENT_ENCODING_BASE64: return taille_base64_souple(*vue);
+            case GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE:
+            case GMIME_CONTENT_ENCODING_UUENCODE: break;
+            default: return vue->size();
+        }
     }
-    if (!garder) {
-        Objet<GMimeStream> compteur(g_mime_stream_null_new());
-        ecrire_contenu(o, p.genre, compteur.get());
-        p.taille = static_cast<std::size_t>(GMIME_STREAM_NULL(compteur.get())->written);
-        return;
+    return octets_partie(o, source).size();
+}
+
+std::string contenu_texte(GMimeObject* o, const Source& source) {
+    const char* jeu = g_mime_object_get_content_type_parameter(o, "charset");
+    return vers_utf8(octets_partie(o, source), jeu ? jeu : "");
+}
+
+// An attached message's source bytes as they stand in the message; nullopt
+// when they cannot be found (a transfer-encoded message).
+std::optional<std::string_view> source_message(GMimeObject* o, const Source& source, const char* frontiere) {
+    GMimeMessage* m = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o));
+    if (!m) return std::nullopt;
+    if (const char* codage = g_mime_object_get_header(o, "Content-Transfer-Encoding")) {
+        switch (g_mime_content_encoding_from_string(codage)) {
+            case GMIME_CONTENT_ENCODING_DEFAULT:
+            case GMIME_CONTENT_ENCODING_7BIT:
+            case GMIME_CONTENT_ENCODING_8BIT:
+            case GMIME_CONTENT_ENCODING_BINARY: break;
+            default: return std::nullopt;
+        }
     }
-    gint64 prevu = -1;
-    if (p.genre == Genre::binaire && GMIME_IS_PART(o))
-        if (GMimeDataWrapper* donnees = g_mime_part_get_content(GMIME_PART(o))) prevu = longueur_source(donnees);
-    Objet<GMimeStream> tampon = tampon_prevu(prevu);
-    ecrire_contenu(o, p.genre, tampon.get());
-    p.contenu = contenu_flux(GMIME_STREAM_MEM(tampon.get()));
+    return source.message(m, frontiere);
+}
+
+// The attached message's source bytes, else GMime's writing of it.
+std::string contenu_message(GMimeObject* o, const Source& source, const char* frontiere) {
+    if (auto vue = source_message(o, source, frontiere)) return std::string(*vue);
+    GMimeMessage* m = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o));
+    if (!m) return {};
+    Objet<GMimeStream> tampon = tampon_prevu(-1);
+    g_mime_object_write_to_stream(GMIME_OBJECT(m), nullptr, tampon.get());
+    g_mime_stream_flush(tampon.get());
+    return contenu_flux(GMIME_STREAM_MEM(tampon.get()));
+}
+
+// Whether a Content-Type value starts with a valid "type/subtype" (a part
+// without one is text/plain).
+bool type_valide(std::string_view valeur) {
+    std::string_view t = valeur.substr(0, valeur.find(';'));
+    while (!t.empty() && est_blanc(t.front())) t.remove_prefix(1);
+    while (!t.empty() && est_blanc(t.back())) t.remove_suffix(1);
+    const std::size_t barre = t.find('/');
+    if (barre == 0 || barre == std::string_view::npos || barre + 1 == t.size()) return false;
+    for (char c : t)
+        if (c != '/' && (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F ||
+                         std::string_view("()<>@,;:\\\"[]?=").find(c) != std::string_view::npos))
+            return false;
+    return t.find('/', barre + 1) == std::string_view::npos;
+}
+
+void lire_contenu(GMimeObject* o, Partie& p, bool garder, const Source& source, const char* frontiere) {
+    switch (p.genre) {
+        case Genre::conteneur: return;
+        case Genre::texte: p.contenu = contenu_texte(o, source); break;
+        case Genre::message:
+            if (!garder)
+                if (auto vue = source_message(o, source, frontiere)) {
+                    p.taille = vue->size();
+                    return;
+                }
+            p.contenu = contenu_message(o, source, frontiere);
+            break;
+        case Genre::binaire:
+            if (!garder) {
+                p.taille = taille_partie(o, source);
+                return;
+            }
+            p.contenu = octets_partie(o, source);
+            break;
+    }
     p.taille = p.contenu.size();
+    if (!garder && p.genre == Genre::message) std::string().swap(p.contenu);
 }
 
-Partie decrire(GMimeObject* o, bool garder) {
+std::optional<std::string> valeur_entete(GMimeObject* o, const char* nom) {
+    GMimeHeader* e = dernier_entete(o, nom);
+    if (!e) return std::nullopt;
+    const char* v = g_mime_header_get_raw_value(e);
+    return std::string(v ? v : "");
+}
+
+Partie decrire(GMimeObject* o, bool garder, const Source& source, const char* frontiere) {
     Partie p;
     if (GMIME_IS_MULTIPART(o)) p.genre = Genre::conteneur;
     else if (GMIME_IS_MESSAGE_PART(o)) p.genre = Genre::message;
@@ -118,28 +238,40 @@ Partie decrire(GMimeObject* o, bool garder) {
     const char* s = type ? g_mime_content_type_get_media_subtype(type) : nullptr;
     std::string complet = texte_utf8(t) + "/" + texte_utf8(s);
     p.type_effectif = minuscules_ascii(complet);
-    GMimeHeaderList* entetes = g_mime_object_get_header_list(o);
-    if (entetes && g_mime_header_list_contains(entetes, "Content-Type")) p.type_mime = complet;
+    const auto type_brut = valeur_entete(o, "Content-Type");
+    if (type_brut) p.type_mime = complet;
+    if (type_brut && (p.genre == Genre::binaire || p.genre == Genre::texte) && !type_valide(*type_brut)) {
+        std::string_view ecrit = *type_brut;
+        ecrit = ecrit.substr(0, ecrit.find(';'));
+        while (!ecrit.empty() && est_blanc(ecrit.front())) ecrit.remove_prefix(1);
+        while (!ecrit.empty() && est_blanc(ecrit.back())) ecrit.remove_suffix(1);
+        p.type_mime = utf8_remplacer(ecrit.substr(0, ecrit.find('/'))) + "/";
+        p.type_effectif = "text/plain";
+        p.genre = Genre::texte;
+    }
 
-    const char* nom = g_mime_object_get_content_disposition_parameter(o, "filename");
-    if (!nom || !*nom) nom = g_mime_object_get_content_type_parameter(o, "name");
-    p.nom_declare = nom && *nom;
-    p.nom = p.nom_declare ? texte_utf8(nom) : std::string(NOM_PIECE_DEFAUT);
-    lire_contenu(o, p, garder);
+    std::optional<std::string> nom;
+    if (auto disposition = valeur_entete(o, "Content-Disposition")) nom = parametre(*disposition, "filename");
+    if ((!nom || nom->empty()) && type_brut) nom = parametre(*type_brut, "name");
+    p.nom_declare = nom && !nom->empty();
+    p.nom = p.nom_declare ? std::move(*nom) : std::string(NOM_PIECE_DEFAUT);
+    lire_contenu(o, p, garder, source, frontiere);
     return p;
 }
 
 class Marche {
 public:
-    Marche(MailAnalyse& mail, bool garder) : mail_(mail), garder_(garder) {}
+    Marche(MailAnalyse& mail, bool garder, const Source& source) : mail_(mail), garder_(garder), source_(source) {}
 
-    void lister(GMimeObject* o) {
+    // `frontiere`: the boundary of the enclosing multipart, if any.
+    void lister(GMimeObject* o, const char* frontiere) {
         index_[o] = mail_.parties.size();
-        mail_.parties.push_back(decrire(o, garder_));
+        mail_.parties.push_back(decrire(o, garder_, source_, frontiere));
         if (GMIME_IS_MULTIPART(o)) {
             GMimeMultipart* m = GMIME_MULTIPART(o);
+            const char* sienne = g_mime_multipart_get_boundary(m);
             int n = g_mime_multipart_get_count(m);
-            for (int i = 0; i < n; ++i) lister(g_mime_multipart_get_part(m, i));
+            for (int i = 0; i < n; ++i) lister(g_mime_multipart_get_part(m, i), sienne);
         }
     }
 
@@ -180,7 +312,8 @@ public:
                 }
                 if (texte) texte->push_back(k);
                 if (html) html->push_back(k);
-                if ((!texte || !html) && media(type)) mail_.pieces.push_back(k);
+                // A picture between texts is shown and saved as an attachment too.
+                if (media(type)) mail_.pieces.push_back(k);
             } else {
                 mail_.pieces.push_back(k);
             }
@@ -196,6 +329,7 @@ public:
 private:
     MailAnalyse& mail_;
     bool garder_;
+    const Source& source_;
     std::unordered_map<GMimeObject*, std::size_t> index_;
 };
 
@@ -219,7 +353,7 @@ EntetesMail lire_entetes(GMimeMessage* m) {
         if (auto a = premiere_adresse(*de)) e.de = *a;
     if (auto a = valeur_brute(m, "To")) e.a = adresses_texte(*a);
     if (auto cc = valeur_brute(m, "Cc")) e.cc = adresses_texte(*cc);
-    if (GMimeHeader* s = dernier_entete(GMIME_OBJECT(m), "Subject")) e.objet = texte_utf8(g_mime_header_get_value(s));
+    if (auto objet = valeur_brute(m, "Subject")) e.objet = decoder_mots_encodes(*objet);
     if (auto d = valeur_brute(m, "Date")) e.date = date_entete_rfc3339(*d).value_or("");
     if (auto id = valeur_brute(m, "Message-ID")) {
         TexteG decode(g_mime_utils_decode_message_id(id->c_str()));
@@ -239,13 +373,15 @@ EntetesMail lire_entetes(GMimeMessage* m) {
 
 namespace {
 
-Resultat<MailAnalyse> analyser(GMimeMessage* message, OptionsAnalyse options) {
+Resultat<MailAnalyse> analyser(const MessageGMime& lu, OptionsAnalyse options) {
+    GMimeMessage* message = lu.message.get();
     if (!message) return erreur("Mail illisible.");
     MailAnalyse mail;
     mail.entetes = lire_entetes(message);
     if (GMimeObject* racine = g_mime_message_get_mime_part(message)) {
-        Marche marche(mail, options.contenus);
-        marche.lister(racine);
+        const Source source(lu.flux.get());
+        Marche marche(mail, options.contenus, source);
+        marche.lister(racine, nullptr);
         marche.structure({racine}, "mixed", false, &mail.corps_html, &mail.corps_texte);
     }
     return mail;
@@ -254,11 +390,16 @@ Resultat<MailAnalyse> analyser(GMimeMessage* message, OptionsAnalyse options) {
 }  // namespace
 
 Resultat<MailAnalyse> analyser_mail(std::string_view octets, OptionsAnalyse options) {
-    return analyser(analyser_message(octets).get(), options);
+    if (auto repare = reparer_entetes(octets)) return analyser(analyser_message_libere(std::move(*repare)), options);
+    return analyser(analyser_message(octets), options);
 }
 
 Resultat<MailAnalyse> analyser_mail_libere(std::string octets, OptionsAnalyse options) {
-    return analyser(analyser_message_libere(std::move(octets)).get(), options);
+    if (auto repare = reparer_entetes(octets)) {
+        std::string().swap(octets);
+        return analyser(analyser_message_libere(std::move(*repare)), options);
+    }
+    return analyser(analyser_message_libere(std::move(octets)), options);
 }
 
 std::string texte_principal(const MailAnalyse& mail) {

@@ -1,18 +1,16 @@
 #pragma once
 // Decoding the raw header texts that an IMAP ENVELOPE carries, and Unicode
-// lower-casing, both through GMime's libraries.
+// lower-casing.
 
 #include <string>
 #include <string_view>
 
 namespace velquin::mail::mime {
 
-// A raw Subject with its RFC 2047 encoded words decoded; the raw bytes as
-// UTF-8 (invalid sequences replaced) when nothing can be decoded.
+// A raw Subject with its RFC 2047 encoded words decoded.
 std::string decoder_objet(std::string_view brut);
 
-// A raw display name read as the name of "From: {name} <placeholder>";
-// the raw bytes as UTF-8 when the parser gives no name.
+// A raw display name with its RFC 2047 encoded words decoded.
 std::string decoder_nom(std::string_view brut);
 
 // Full Unicode lower-casing of a text (invalid UTF-8 replaced first).

@@ -1,5 +1,6 @@
 #include "mail/mime/gmime.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 #include "lib/texte/utf8.hpp"
@@ -24,17 +25,29 @@ Objet<GMimeMessage> analyser_flux(GMimeStream* flux) {
 
 }  // namespace
 
-Objet<GMimeMessage> analyser_message(std::string_view octets) {
+MessageGMime analyser_message(std::string_view octets) {
     initialiser_gmime();
     Objet<GMimeStream> flux(g_mime_stream_mem_new_with_buffer(octets.data(), octets.size()));
-    return analyser_flux(flux.get());
+    auto message = analyser_flux(flux.get());
+    return {std::move(flux), std::move(message)};
 }
 
-Objet<GMimeMessage> analyser_message_libere(std::string octets) {
+MessageGMime analyser_message_libere(std::string octets) {
     initialiser_gmime();
     Objet<GMimeStream> flux(g_mime_stream_mem_new_with_buffer(octets.data(), octets.size()));
     std::string().swap(octets);
-    return analyser_flux(flux.get());
+    auto message = analyser_flux(flux.get());
+    return {std::move(flux), std::move(message)};
+}
+
+std::optional<std::string_view> etendue_flux(GMimeStream* flux) {
+    if (!flux || !GMIME_IS_STREAM_MEM(flux)) return std::nullopt;
+    GByteArray* tableau = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(flux));
+    if (!tableau) return std::nullopt;
+    const gint64 longueur = tableau->len;
+    gint64 debut = std::clamp<gint64>(flux->bound_start, 0, longueur);
+    gint64 fin = flux->bound_end < 0 ? longueur : std::clamp<gint64>(flux->bound_end, debut, longueur);
+    return std::string_view(reinterpret_cast<const char*>(tableau->data) + debut, static_cast<std::size_t>(fin - debut));
 }
 
 GMimeHeader* dernier_entete(GMimeObject* objet, const char* nom) {

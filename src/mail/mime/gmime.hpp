@@ -27,10 +27,20 @@ struct LibererTexte {
 };
 using TexteG = std::unique_ptr<char, LibererTexte>;
 
-// Parses message bytes; null when GMime finds no message in them.
-Objet<GMimeMessage> analyser_message(std::string_view octets);
+// A parsed message and the memory stream its parts point into.
+struct MessageGMime {
+    Objet<GMimeStream> flux;
+    Objet<GMimeMessage> message;  // null when GMime finds no message
+};
+
+// Parses message bytes.
+MessageGMime analyser_message(std::string_view octets);
 // The same, the bytes released once copied into GMime's stream.
-Objet<GMimeMessage> analyser_message_libere(std::string octets);
+MessageGMime analyser_message_libere(std::string octets);
+
+// The bytes a memory stream (or a part of one) spans in its whole buffer;
+// nullopt for any other stream.
+std::optional<std::string_view> etendue_flux(GMimeStream* flux);
 
 // The last header of that name (case-insensitive) in a header list.
 GMimeHeader* dernier_entete(GMimeObject* objet, const char* nom);

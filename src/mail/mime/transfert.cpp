@@ -1,0 +1,52 @@
+#include "mail/mime/transfert.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace velquin::mail::mime {
+
+namespace {
+
+constexpr std::array<std::int8_t, 256> kValeurs = [] {
+    std::array<std::int8_t, 256> t{};
+    t.fill(-1);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+    return t;
+}();
+
+}  // namespace
+
+std::string base64_souple(std::string_view texte) {
+    std::string r;
+    r.reserve(texte.size() / 4 * 3 + 3);
+    std::uint32_t groupe = 0;
+    int n = 0;
+    for (unsigned char c : texte) {
+        const std::int8_t v = kValeurs[c];
+        if (v < 0) continue;
+        groupe = groupe << 6 | static_cast<std::uint32_t>(v);
+        if (++n == 4) {
+            r += static_cast<char>(groupe >> 16);
+            r += static_cast<char>(groupe >> 8 & 0xFF);
+            r += static_cast<char>(groupe & 0xFF);
+            groupe = 0;
+            n = 0;
+        }
+    }
+    if (n == 2) {
+        r += static_cast<char>(groupe >> 4);
+    } else if (n == 3) {
+        r += static_cast<char>(groupe >> 10);
+        r += static_cast<char>(groupe >> 2 & 0xFF);
+    }
+    return r;
+}
+
+std::size_t taille_base64_souple(std::string_view texte) {
+    std::size_t n = 0;
+    for (unsigned char c : texte) n += kValeurs[c] >= 0;
+    return n / 4 * 3 + (n % 4 == 0 ? 0 : n % 4 - 1);
+}
+
+}  // namespace velquin::mail::mime

@@ -1,0 +1,20 @@
+#pragma once
+// Transfer decoding done here rather than by GMime where GMime loses bytes:
+// base64 read leniently (every byte its groups encode is kept, padding or
+// not), and the exact bytes a part spans in the message source.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace velquin::mail::mime {
+
+// Base64 as lenient readers decode it: characters outside the alphabet
+// (line ends, padding, garbage) are skipped; a last group of two or three
+// characters gives one or two bytes, a lone last character none.
+std::string base64_souple(std::string_view texte);
+
+// The length of base64_souple(texte), without decoding.
+std::size_t taille_base64_souple(std::string_view texte);
+
+}  // namespace velquin::mail::mime
