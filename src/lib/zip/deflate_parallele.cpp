@@ -139,7 +139,7 @@ DeflateParallele::~DeflateParallele() {
 void DeflateParallele::demarrer_aides() {
     aides_lancees_ = true;
     if (!executeur_) return;
-    for (std::size_t k = 1; k < fils_; ++k) executeur_([p = partage_] { Partage::aider(p); });
+    for (std::size_t k = 0; k < fils_; ++k) executeur_([p = partage_] { Partage::aider(p); });
 }
 
 // Writes the blocks done in order and helps compress until every block

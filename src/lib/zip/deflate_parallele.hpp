@@ -26,9 +26,10 @@ public:
     // stops the work.
     using Ecrire = std::function<bool(const std::uint8_t*, std::size_t)>;
 
-    // `fils`: the threads that compress, the caller's included (0: one per
-    // processor). Helpers are started on `executeur` once the input exceeds
-    // one block; without an executor the caller compresses every block.
+    // `fils` helper tasks compress (0: one per processor), started on
+    // `executeur` once the input exceeds one block; the caller compresses
+    // too whenever it has nothing to take in or write. Without an executor
+    // the caller compresses every block.
     DeflateParallele(Executeur executeur, Ecrire ecrire, std::size_t fils = 0);
     // An unfinished stream is abandoned: the helpers stop after their block.
     ~DeflateParallele();
