@@ -1,29 +1,41 @@
-// A backup of about 1 GiB written through the backup commands (text entries,
-// large Deflate and Stored file entries), beside Info-ZIP's `zip -6` and
-// `bsdtar --format zip` on the same files: throughput and peak resident
-// memory of each, measured in a child process.
-//   build/bench/bench_sauvegarde [work folder, default /tmp] [MiB, default 1024]
+// A backup of about 1 GiB written through the backup commands, beside
+// `tar | pigz -6 -p N` and Info-ZIP's `zip -6` doing the same work on the same
+// files (every entry deflated), on two data sets: compressible (text tables
+// and large text exports) and mixed (text tables, half-compressible exports,
+// random photos). Runs are interleaved (A, B, C, A, B, C...), each in a child
+// process: medians with min and max of wall time and peak resident memory,
+// archive sizes.
+//   build/bench/bench_sauvegarde [work folder, default /tmp] [MiB, default 1024] [runs, default 5]
+//
+// "velquin (body)" is what the page does: one command per entry, the whole
+// file's bytes as the raw body. "velquin (stream)" adds the same entries read
+// from their files in pieces (`sauvegarde_ajouter_flux`): memory holds the
+// blocks in flight, never an entry.
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "lib/pont/etat.hpp"
 #include "lib/pont/application.hpp"
+#include "lib/pont/etat.hpp"
 #include "lib/pont/runtime.hpp"
-#include "sauvegarde/sessions.hpp"
 #include "sans_fenetre.hpp"
+#include "sauvegarde/sessions.hpp"
 
 using namespace velquin;
 using velquin::bench::SansFenetre;
@@ -37,62 +49,69 @@ constexpr std::size_t kMio = 1024 * 1024;
 struct Fichier {
     fs::path chemin;
     std::string nom;
-    enum { texte, deflate, stocke } genre;
+    bool texte;  // a table the interface builds (sauvegarde_texte)
 };
 
-// Text tables (JSON-like, compressible), photos (random bytes, stored) and
-// exports (half-compressible bytes, deflated).
-std::vector<Fichier> generer(const fs::path& racine, std::size_t mio) {
-    std::vector<Fichier> fichiers;
-    std::mt19937_64 alea(42);
-    std::vector<char> bloc(kMio);
-    auto ecrire = [&](const fs::path& p, std::size_t taille, const std::function<void()>& remplir) {
+class Generateur {
+public:
+    explicit Generateur(std::uint64_t graine) : alea_(graine), bloc_(kMio) {}
+
+    void texte() {
+        static const char* mots[] = {"client", "facture", "montant", "date", "Dupont",
+                                     "Lyon",   "TVA",     "2024",    "payé", "remise"};
+        for (std::size_t i = 0; i < bloc_.size();) {
+            auto v = alea_();
+            const char* m = mots[v % 10];
+            while (*m && i < bloc_.size()) bloc_[i++] = *m++;
+            if (i < bloc_.size()) bloc_[i++] = ((v >> 8) % 8 == 0) ? '\n' : ' ';
+        }
+    }
+    void aleatoire() {
+        for (std::size_t i = 0; i < bloc_.size(); i += 8) {
+            auto v = alea_();
+            std::memcpy(&bloc_[i], &v, 8);
+        }
+    }
+    void mixte() {
+        aleatoire();
+        for (std::size_t i = 0; i < bloc_.size(); i += 64) std::memset(&bloc_[i], 'a', 32);
+    }
+
+    void ecrire(const fs::path& p, std::size_t mio, void (Generateur::*remplir)()) {
         fs::create_directories(p.parent_path());
         std::ofstream f(p, std::ios::binary);
-        for (std::size_t i = 0; i < taille / kMio; ++i) {
-            remplir();
-            f.write(bloc.data(), static_cast<std::streamsize>(bloc.size()));
+        for (std::size_t i = 0; i < mio; ++i) {
+            (this->*remplir)();
+            f.write(bloc_.data(), static_cast<std::streamsize>(bloc_.size()));
         }
-    };
-    const char* mots[] = {"client", "facture", "montant", "date", "Dupont", "Lyon", "TVA", "2024", "payé", "remise"};
-    auto texte = [&] {
-        for (std::size_t i = 0; i < bloc.size();) {
-            const char* m = mots[alea() % 10];
-            while (*m && i < bloc.size()) bloc[i++] = *m++;
-            if (i < bloc.size()) bloc[i++] = (alea() % 8 == 0) ? '\n' : ' ';
-        }
-    };
-    auto aleatoire = [&] {
-        for (std::size_t i = 0; i < bloc.size(); i += 8) {
-            auto v = alea();
-            std::memcpy(&bloc[i], &v, 8);
-        }
-    };
-    auto mixte = [&] {
-        aleatoire();
-        for (std::size_t i = 0; i < bloc.size(); i += 64) std::memset(&bloc[i], 'a', 32);
-    };
-    const std::size_t textes = mio / 4, gros = 128, photos = (mio - textes) / gros * 2 / 3;
-    const std::size_t exports = (mio - textes) / gros - photos;
-    for (std::size_t i = 0; i < textes; ++i) {
+    }
+
+private:
+    std::mt19937_64 alea_;
+    std::vector<char> bloc_;
+};
+
+// A quarter of 1 MiB tables; the rest in 128 MiB files: text exports
+// (compressible), or half-compressible exports and random photos (mixed).
+std::vector<Fichier> generer(const fs::path& racine, std::size_t mio, bool mixte) {
+    std::vector<Fichier> fichiers;
+    Generateur g(mixte ? 7 : 42);
+    const std::size_t gros = 128, tables = mio / 4, grands = std::max<std::size_t>((mio - tables) / gros, 1);
+    for (std::size_t i = 0; i < tables; ++i) {
         auto nom = "tables/t" + std::to_string(i) + ".json";
-        ecrire(racine / nom, kMio, texte);
-        fichiers.push_back({racine / nom, nom, Fichier::texte});
+        g.ecrire(racine / nom, 1, &Generateur::texte);
+        fichiers.push_back({racine / nom, nom, true});
     }
-    for (std::size_t i = 0; i < photos; ++i) {
-        auto nom = "photos/p" + std::to_string(i) + ".jpg";
-        ecrire(racine / nom, gros * kMio, aleatoire);
-        fichiers.push_back({racine / nom, nom, Fichier::stocke});
-    }
-    for (std::size_t i = 0; i < exports; ++i) {
-        auto nom = "exports/e" + std::to_string(i) + ".bin";
-        ecrire(racine / nom, gros * kMio, mixte);
-        fichiers.push_back({racine / nom, nom, Fichier::deflate});
+    for (std::size_t i = 0; i < grands; ++i) {
+        bool photo = mixte && i % 3 == 2;
+        auto nom = photo ? "photos/p" + std::to_string(i) + ".jpg" : "exports/e" + std::to_string(i) + ".csv";
+        g.ecrire(racine / nom, gros, !mixte ? &Generateur::texte : photo ? &Generateur::aleatoire : &Generateur::mixte);
+        fichiers.push_back({racine / nom, nom, false});
     }
     return fichiers;
 }
 
-template <class Tampon = std::string>
+template <class Tampon>
 Tampon lire(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     Tampon s(fs::file_size(p), 0);
@@ -100,40 +119,58 @@ Tampon lire(const fs::path& p) {
     return s;
 }
 
-// What the interface does: one command per entry, then the close.
-int ecrire_avec_velquin(const std::vector<Fichier>& fichiers, const fs::path& zip) {
+int echec(const std::string& texte) {
+    std::fprintf(stderr, "%s\n", texte.c_str());
+    return 1;
+}
+
+// One command per entry, then the close; `flux`: file entries read in pieces.
+int ecrire_avec_velquin(const std::vector<Fichier>& fichiers, const fs::path& zip, bool flux) {
     auto id = sauvegarde_ouvrir("bench", "x.zip", zip.string());
-    if (!id) return std::fprintf(stderr, "%s\n", id.texte_erreur().c_str()), 1;
+    if (!id) return echec(id.texte_erreur());
     SansFenetre app;
     Etat etat;
-    Runtime runtime;  // the command's task pool, as in the program
+    Runtime runtime;  // the commands' task pool, as in the program
+    std::vector<std::uint8_t> morceau(kMio);
     for (const auto& f : fichiers) {
         Resultat<std::string> r = erreur("");
-        if (f.genre == Fichier::texte) {
-            Requete vide{};
-            r = sauvegarde_texte(Contexte{app, etat, vide, &runtime}, *id, f.nom, lire(f.chemin));
+        Requete vide{};
+        if (f.texte) {
+            r = sauvegarde_texte(Contexte{app, etat, vide, &runtime}, *id, f.nom, lire<std::string>(f.chemin));
+        } else if (flux) {
+            int fd = ::open(f.chemin.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return echec("open " + f.chemin.string());
+            bool lu = true;
+            r = sauvegarde_ajouter_flux(Contexte{app, etat, vide, &runtime}, *id, f.nom, Methode::deflate,
+                                        [&]() -> std::span<const std::uint8_t> {
+                                            ssize_t n = ::read(fd, morceau.data(), morceau.size());
+                                            if (n < 0) lu = false;
+                                            return {morceau.data(), static_cast<std::size_t>(std::max<ssize_t>(n, 0))};
+                                        });
+            ::close(fd);
+            if (!lu) return echec("read " + f.chemin.string());
         } else {
-            Requete requete{lire<Octets>(f.chemin),
-                            {{"id", *id}, {"nom", f.nom}, {"compresser", f.genre == Fichier::stocke ? "0" : "1"}}};
+            Requete requete{lire<Octets>(f.chemin), {{"id", *id}, {"nom", f.nom}, {"compresser", "1"}}};
             r = sauvegarde_ajouter(Contexte{app, etat, requete, &runtime});
         }
-        if (!r) return std::fprintf(stderr, "%s\n", r.texte_erreur().c_str()), 1;
+        if (!r) return echec(r.texte_erreur());
     }
     auto fin = sauvegarde_fermer(*id);
-    if (!fin) return std::fprintf(stderr, "%s\n", fin.texte_erreur().c_str()), 1;
+    if (!fin) return echec(fin.texte_erreur());
     return 0;
 }
 
 struct Mesure {
     double secondes = 0;
-    long pic_kio = 0;
+    double pic_mio = 0;
     std::uintmax_t taille = 0;
     bool ok = false;
 };
 
-// Runs `travail` in a child process: its time and peak resident memory.
-Mesure mesurer(const std::function<int()>& travail, const fs::path& zip) {
-    fs::remove(zip);
+// Runs `travail` in a child process: its time and peak resident memory (of
+// the largest process of a pipeline).
+Mesure mesurer(const std::function<int()>& travail, const fs::path& sortie) {
+    fs::remove(sortie);
     auto debut = Horloge::now();
     pid_t pid = fork();
     if (pid == 0) _exit(travail());
@@ -142,66 +179,107 @@ Mesure mesurer(const std::function<int()>& travail, const fs::path& zip) {
     wait4(pid, &statut, 0, &u);
     Mesure m;
     m.secondes = std::chrono::duration<double>(Horloge::now() - debut).count();
-    m.pic_kio = u.ru_maxrss;
-    m.ok = WIFEXITED(statut) && WEXITSTATUS(statut) == 0 && fs::exists(zip);
-    m.taille = m.ok ? fs::file_size(zip) : 0;
+    m.pic_mio = static_cast<double>(u.ru_maxrss) / 1024.0;
+    m.ok = WIFEXITED(statut) && WEXITSTATUS(statut) == 0 && fs::exists(sortie);
+    m.taille = m.ok ? fs::file_size(sortie) : 0;
     return m;
 }
 
 int shell(const std::string& ligne) { return execl("/bin/sh", "sh", "-c", ligne.c_str(), nullptr); }
+
+std::string guillemets(const fs::path& p) { return "'" + p.string() + "'"; }
+
+struct Stat {
+    double med, min, max;
+};
+Stat stat(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
+}
+
+bool jeu(const fs::path& travail, std::size_t mio, bool mixte, int tours) {
+    const auto donnees = travail / "donnees";
+    fs::remove_all(donnees);
+    std::printf("\n== %s: generating %zu MiB ...\n", mixte ? "mixed" : "compressible", mio);
+    auto fichiers = generer(donnees, mio, mixte);
+    std::uintmax_t total = 0;
+    for (const auto& f : fichiers) total += fs::file_size(f.chemin);
+    // Read once so that every tool finds the data in the page cache.
+    for (const auto& f : fichiers) lire<std::string>(f.chemin);
+
+    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    const std::string d = guillemets(donnees);
+    struct Outil {
+        std::string nom;
+        fs::path sortie;
+        std::function<int()> travail;
+    };
+    // tar is given the same entries in the same order.
+    std::string liste;
+    for (const auto& f : fichiers) liste += " '" + f.nom + "'";
+    std::vector<Outil> outils = {
+        {"velquin (body)", travail / "corps.zip",
+         [&] { return ecrire_avec_velquin(fichiers, travail / "corps.zip", false); }},
+        {"velquin (stream)", travail / "flux.zip",
+         [&] { return ecrire_avec_velquin(fichiers, travail / "flux.zip", true); }},
+        {"tar | pigz -6 -p " + std::to_string(n), travail / "pigz.tar.gz",
+         [&] {
+             return shell("tar -cf - -C " + d + liste + " | pigz -6 -p " + std::to_string(n) + " > " +
+                          guillemets(travail / "pigz.tar.gz"));
+         }},
+        {"zip -6", travail / "infozip.zip",
+         [&] { return shell("cd " + d + " && zip -6 -q " + guillemets(travail / "infozip.zip") + liste); }},
+    };
+    std::vector<std::vector<Mesure>> mesures(outils.size());
+    for (int t = 0; t < tours; ++t)
+        for (std::size_t i = 0; i < outils.size(); ++i) mesures[i].push_back(mesurer(outils[i].travail, outils[i].sortie));
+
+    const double mo = static_cast<double>(total) / 1e6;
+    std::printf("input: %.0f MB in %zu entries, %d interleaved runs each\n", mo, fichiers.size(), tours);
+    std::printf("%-22s %24s %26s %12s %12s\n", "writer", "seconds med [min-max]", "peak RSS MiB med [min-max]",
+                "output MB", "vs pigz");
+    const auto pigz = stat([&] {
+        std::vector<double> v;
+        for (const auto& m : mesures[2]) v.push_back(m.secondes);
+        return v;
+    }());
+    bool ok = true;
+    for (std::size_t i = 0; i < outils.size(); ++i) {
+        std::vector<double> s, r;
+        bool tous = true;
+        for (const auto& m : mesures[i]) {
+            tous = tous && m.ok;
+            s.push_back(m.secondes);
+            r.push_back(m.pic_mio);
+        }
+        if (!tous) {
+            std::printf("%-22s failed\n", outils[i].nom.c_str());
+            ok = false;
+            continue;
+        }
+        auto ts = stat(s), tr = stat(r);
+        std::printf("%-22s %8.2f [%5.2f-%6.2f] %10.1f [%6.1f-%6.1f] %12.1f %11.2fx\n", outils[i].nom.c_str(), ts.med,
+                    ts.min, ts.max, tr.med, tr.min, tr.max, static_cast<double>(mesures[i].back().taille) / 1e6,
+                    pigz.med / ts.med);
+    }
+    std::printf("(vs pigz: pigz's median time / this writer's; archive size of velquin / zip -6: %.4f)\n",
+                static_cast<double>(mesures[0].back().taille) / static_cast<double>(mesures[3].back().taille));
+    for (const char* nom : {"corps.zip", "flux.zip"}) {
+        int verifie = std::system(("unzip -tq " + guillemets(travail / nom) + " >/dev/null").c_str());
+        std::printf("unzip -t of %s: %s\n", nom, verifie == 0 ? "ok" : "FAILED");
+        ok = ok && verifie == 0;
+    }
+    return ok;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     fs::path travail = fs::path(argc > 1 ? argv[1] : "/tmp") / ("velquin-bench-sauvegarde-" + std::to_string(getpid()));
     std::size_t mio = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1024;
-    auto donnees = travail / "donnees";
-    std::printf("generating %zu MiB in %s ...\n", mio, donnees.c_str());
-    auto fichiers = generer(donnees, mio);
-    std::uintmax_t total = 0, plus_gros = 0;
-    for (const auto& f : fichiers) {
-        total += fs::file_size(f.chemin);
-        plus_gros = std::max(plus_gros, fs::file_size(f.chemin));
-    }
-    // Read the data once so that every tool finds it in the page cache.
-    for (const auto& f : fichiers) lire(f.chemin);
-
-    const std::string d = "'" + donnees.string() + "'";
-    struct Outil {
-        const char* nom;
-        fs::path zip;
-        std::function<int()> travail;
-    };
-    std::vector<Outil> outils = {
-        {"velquin", travail / "velquin.zip", [&] { return ecrire_avec_velquin(fichiers, travail / "velquin.zip"); }},
-        {"zip -6 (.jpg stored)", travail / "infozip.zip",
-         [&] { return shell("cd " + d + " && zip -6 -q -r -n .jpg '" + (travail / "infozip.zip").string() + "' ."); }},
-        {"bsdtar --format zip", travail / "bsdtar.zip",
-         [&] { return shell("bsdtar --format zip -cf '" + (travail / "bsdtar.zip").string() + "' -C " + d + " ."); }},
-    };
-    std::vector<Mesure> mesures;
-    for (const auto& o : outils) mesures.push_back(mesurer(o.travail, o.zip));
-
-    const double mo = static_cast<double>(total) / 1e6;
-    std::printf("input: %.0f MB in %zu entries, largest entry %.0f MiB\n", mo, fichiers.size(),
-                static_cast<double>(plus_gros) / kMio);
-    std::printf("%-22s %10s %12s %14s %12s %12s\n", "writer", "MB/s", "peak RSS MiB", "archive MB", "speed ratio",
-                "RSS ratio");
-    for (std::size_t i = 0; i < outils.size(); ++i) {
-        const auto& m = mesures[i];
-        if (!m.ok) {
-            std::printf("%-22s failed\n", outils[i].nom);
-            continue;
-        }
-        double debit = mo / m.secondes, debit_velquin = mo / mesures[0].secondes;
-        std::printf("%-22s %10.1f %12.1f %14.1f %12.2f %12.2f\n", outils[i].nom, debit, m.pic_kio / 1024.0,
-                    static_cast<double>(m.taille) / 1e6, debit_velquin / debit,
-                    static_cast<double>(mesures[0].pic_kio) / static_cast<double>(m.pic_kio));
-    }
-    std::printf("(ratios: velquin / that writer)\n");
-
-    int verifie = std::system(("unzip -tq '" + (travail / "velquin.zip").string() + "' >/dev/null").c_str());
-    std::printf("unzip -t of velquin's archive: %s\n", verifie == 0 ? "ok" : "FAILED");
+    int tours = argc > 3 ? std::atoi(argv[3]) : 5;
+    bool ok = jeu(travail, mio, false, tours);
+    ok = jeu(travail, mio, true, tours) && ok;
     fs::remove_all(travail);
-    return mesures[0].ok && verifie == 0 ? 0 : 1;
+    return ok ? 0 : 1;
 }

@@ -14,6 +14,8 @@ PAQUETS=(
   libx11-dev libxtst-dev
   xvfb xauth dbus-daemon dbus-bin dbus-x11 gnome-keyring
   zip unzip libarchive-tools python3 coreutils procps curl
+  # bench/bench_sauvegarde: the parallel gzip reference
+  pigz
   # the fuzz harnesses (scripts/construire-fuzz.sh, run by scripts/tester.sh): clang with libFuzzer and sanitizers
   clang libclang-rt-dev
 )

@@ -1,9 +1,13 @@
 // Block-parallel Deflate: the joined stream inflates to the input with the
-// input's CRC, with or without helper threads; a refused piece stops it.
+// input's CRC whatever the pieces it came in, with or without helper threads;
+// a refused piece or an abandoned stream stops it.
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -28,40 +32,92 @@ std::vector<std::uint8_t> inflater(const std::vector<std::uint8_t>& flux, std::s
     return sortie;
 }
 
+std::vector<std::uint8_t> entree_melangee(std::size_t n) {
+    std::mt19937 alea(5);
+    std::vector<std::uint8_t> entree(n);
+    for (std::size_t i = 0; i < n; ++i) entree[i] = (i / 4096) % 3 == 0 ? static_cast<std::uint8_t>(alea()) : 'a' + i % 7;
+    return entree;
+}
+
+std::uint32_t crc_de(const std::vector<std::uint8_t>& v) {
+    return static_cast<std::uint32_t>(crc32(0, v.data(), static_cast<uInt>(v.size())));
+}
+
+// Helper tasks on threads of their own, joined at the end.
+struct Fils {
+    std::mutex verrou;
+    std::vector<std::thread> fils;
+    Executeur executeur() {
+        return [this](std::function<void()> t) {
+            std::lock_guard l(verrou);
+            fils.emplace_back(std::move(t));
+        };
+    }
+    ~Fils() {
+        for (auto& f : fils) f.join();
+    }
+};
+
 TEST(DeflateParallele, FluxUniqueEtCrc) {
     const std::size_t bloc = DeflateParallele::kBloc;
-    std::mt19937 alea(5);
-    std::vector<std::uint8_t> entree(37 * bloc + 999);
-    for (std::size_t i = 0; i < entree.size(); ++i) entree[i] = (i / 4096) % 3 == 0 ? static_cast<std::uint8_t>(alea()) : 'a' + i % 7;
-    const auto attendu = static_cast<std::uint32_t>(crc32(0, entree.data(), static_cast<uInt>(entree.size())));
-
-    std::vector<std::thread> fils;
-    Executeur avec_fils = [&](std::function<void()> t) { fils.emplace_back(std::move(t)); };
-    for (const Executeur& executeur : {Executeur{}, avec_fils}) {
-        std::vector<std::uint8_t> flux;
-        std::uint32_t crc = 0;
-        ASSERT_TRUE(DeflateParallele::compresser(
-            entree.data(), entree.size(), executeur,
-            [&](const std::uint8_t* p, std::size_t n) {
-                flux.insert(flux.end(), p, p + n);
-                return true;
-            },
-            crc));
-        EXPECT_EQ(crc, attendu);
-        EXPECT_EQ(inflater(flux, entree.size()), entree);
+    Fils fils;
+    // Sizes around block boundaries, more blocks than the ring holds (two
+    // threads: a ring of 8), the empty input; with and without helpers.
+    for (std::size_t taille : {std::size_t{0}, std::size_t{1}, bloc - 1, bloc, bloc + 1, 2 * bloc, 37 * bloc + 999}) {
+        const auto entree = entree_melangee(taille);
+        for (const Executeur& executeur : {Executeur{}, fils.executeur()}) {
+            SCOPED_TRACE(testing::Message() << taille << (executeur ? " with helpers" : " alone"));
+            std::vector<std::uint8_t> flux;
+            std::uint32_t crc = 1;
+            DeflateParallele deflate(
+                executeur,
+                [&](const std::uint8_t* p, std::size_t n) {
+                    flux.insert(flux.end(), p, p + n);
+                    return true;
+                },
+                2);
+            // Pieces of uneven sizes: one byte, less than a block, more than two.
+            const std::size_t pas[] = {1, 7, bloc - 3, 2 * bloc + 5, 50'000};
+            for (std::size_t fait = 0, k = 0; fait < taille; ++k) {
+                std::size_t n = std::min(pas[k % 5], taille - fait);
+                ASSERT_TRUE(deflate.ajouter(entree.data() + fait, n));
+                fait += n;
+            }
+            ASSERT_TRUE(deflate.finir(crc));
+            EXPECT_EQ(deflate.taille(), taille);
+            EXPECT_EQ(crc, crc_de(entree));
+            EXPECT_EQ(inflater(flux, entree.size()), entree);
+        }
     }
-    for (auto& f : fils) f.join();
-    fils.clear();
+}
 
+TEST(DeflateParallele, EcritureRefuseeOuAbandon) {
+    const auto entree = entree_melangee(37 * DeflateParallele::kBloc);
+    Fils fils;
     // A refused piece ends the work; no helper touches the input afterwards.
-    auto copie = std::make_unique<std::vector<std::uint8_t>>(entree);
-    std::uint32_t crc = 0;
-    int appels = 0;
-    EXPECT_FALSE(DeflateParallele::compresser(copie->data(), copie->size(), avec_fils,
-                                              [&](const std::uint8_t*, std::size_t) { return ++appels < 3; }, crc));
-    copie.reset();
-    for (auto& f : fils) f.join();
-    EXPECT_EQ(appels, 3);
+    {
+        auto copie = std::make_unique<std::vector<std::uint8_t>>(entree);
+        std::uint32_t crc = 0;
+        int appels = 0;
+        EXPECT_FALSE(DeflateParallele::compresser(copie->data(), copie->size(), fils.executeur(),
+                                                  [&](const std::uint8_t*, std::size_t) { return ++appels < 3; }, crc));
+        copie.reset();
+        EXPECT_EQ(appels, 3);
+    }
+    // A stream dropped unfinished, with blocks still being compressed:
+    // nothing is written after it is gone.
+    {
+        int appels = 0;
+        auto deflate = std::make_unique<DeflateParallele>(fils.executeur(), [&](const std::uint8_t*, std::size_t) {
+            ++appels;
+            return true;
+        });
+        ASSERT_TRUE(deflate->ajouter(entree.data(), entree.size()));
+        deflate.reset();
+        const int vus = appels;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(appels, vus);
+    }
 }
 
 }  // namespace

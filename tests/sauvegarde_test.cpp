@@ -160,10 +160,10 @@ TEST_F(Sauvegardes, ArchiveLueParLesLecteursIndependants) {
 }
 
 TEST_F(Sauvegardes, GrandesEntreesCompresseesParBlocs) {
-    // Large Deflate entries are compressed in blocks on the task pool and
-    // joined into one stream: sizes around the block boundaries, a pattern
-    // that repeats across blocks (each block primed with the bytes before
-    // it), incompressible bytes.
+    // Deflate entries are compressed in blocks on the task pool and joined
+    // into one stream, from a whole body or from pieces: sizes around the
+    // block boundaries, a pattern that repeats across blocks (each block
+    // primed with the bytes before it), incompressible bytes.
     const std::size_t bloc = DeflateParallele::kBloc;
     const std::string motif = octets_aleatoires(20'000, 7);
     std::string repete;
@@ -184,6 +184,24 @@ TEST_F(Sauvegardes, GrandesEntreesCompresseesParBlocs) {
         auto r = c.texte ? texte(id, c.nom, c.contenu) : ajouter(id, c.nom, c.contenu);
         ASSERT_TRUE(r.succes) << r.corps;
     }
+    // The same bytes again, coming in uneven pieces.
+    Requete vide{};
+    for (const auto& c : cas) {
+        std::size_t fait = 0, k = 0;
+        auto r = sauvegarde_ajouter_flux(Contexte{pont.application(), pont.etat(), vide, &pont.runtime()}, id, c.nom,
+                                         Methode::deflate, [&]() -> std::span<const std::uint8_t> {
+                                             std::size_t n = std::min<std::size_t>(++k % 2 ? 1 : 300'000,
+                                                                                   c.contenu.size() - fait);
+                                             auto p = reinterpret_cast<const std::uint8_t*>(c.contenu.data()) + fait;
+                                             fait += n;
+                                             return {p, n};
+                                         });
+        ASSERT_TRUE(r) << r.texte_erreur();
+        EXPECT_EQ(*r, c.nom.substr(0, c.nom.rfind('.')) + " (2)" + c.nom.substr(c.nom.rfind('.')));
+    }
+    auto inconnue = sauvegarde_ajouter_flux(Contexte{pont.application(), pont.etat(), vide, &pont.runtime()}, "x",
+                                            "a", Methode::deflate, [] { return std::span<const std::uint8_t>(); });
+    EXPECT_EQ(inconnue.texte_erreur(), "Sauvegarde introuvable");
     ASSERT_TRUE(fermer(id).succes);
     auto zip = sauvegardes("acme") / "Gros.zip";
 
@@ -192,17 +210,18 @@ TEST_F(Sauvegardes, GrandesEntreesCompresseesParBlocs) {
     auto [statut_info, info] = test::shell("zipinfo -v " + quote(zip) + " 2>&1");
     EXPECT_EQ(statut_info, 0) << info;
     auto lu = lire_archive(zip);
-    ASSERT_EQ(lu["entrees"].size(), cas.size());
-    for (std::size_t i = 0; i < cas.size(); ++i) {
-        SCOPED_TRACE(cas[i].nom);
-        EXPECT_EQ(lu["entrees"][i]["nom"], cas[i].nom);
-        EXPECT_EQ(lu["entrees"][i]["sha256"], sha256(cas[i].contenu));
+    ASSERT_EQ(lu["entrees"].size(), 2 * cas.size());
+    for (std::size_t i = 0; i < 2 * cas.size(); ++i) {
+        const auto& c = cas[i % cas.size()];
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(lu["entrees"][i]["sha256"], sha256(c.contenu));
         EXPECT_EQ(lu["entrees"][i]["methode"], 8);
         EXPECT_EQ(lu["entrees"][i]["zip64_local"], true);
     }
+    for (std::size_t i = 0; i < cas.size(); ++i) EXPECT_EQ(lu["entrees"][i]["nom"], cas[i].nom);
     // The repeated pattern shrinks to about one copy of it: blocks reach
     // back into the bytes before them.
-    EXPECT_LT(fs::file_size(zip), 8 * bloc + 100'000) << fs::file_size(zip);
+    EXPECT_LT(fs::file_size(zip), 2 * (8 * bloc + 100'000)) << fs::file_size(zip);
 }
 
 TEST(DateDos, UtcEtBornes) {

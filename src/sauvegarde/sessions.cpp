@@ -54,9 +54,9 @@ Resultat<fs::path> chemin_final(const std::string& slug, const std::string& nom,
 }
 
 // One entry into the session `id`, the lock held from the lookup to the
-// last byte.
-Resultat<std::string> ajouter_entree(const std::string& id, const std::string& nom, const std::uint8_t* octets,
-                                     std::uint64_t n, Methode methode, const Executeur& executeur) {
+// last byte; `ecrire` writes it under the chosen name.
+Resultat<std::string> ajouter_entree(const std::string& id, const std::string& nom,
+                                     const std::function<Resultat<Rien>(EcrivainZip&, const std::string&)>& ecrire) {
     return sauvegardes_ouvertes().avec_verrou([&](Sessions& sessions) -> Resultat<std::string> {
         auto it = sessions.find(id);
         if (it == sessions.end()) return erreur(kIntrouvable);
@@ -64,13 +64,20 @@ Resultat<std::string> ajouter_entree(const std::string& id, const std::string& n
         auto& session = it->second;
         auto choisi = nom_unique_archive(session.noms, nom);
         if (!choisi) return choisi;
-        auto r = session.ecrivain->ajouter(*choisi, octets, n, methode, std::time(nullptr), executeur);
+        auto r = ecrire(*session.ecrivain, *choisi);
         if (!r) return r.erreur();
         return choisi;
     });
 }
 
-// Large entries are compressed on the runtime's task pool.
+Resultat<std::string> ajouter_octets(const std::string& id, const std::string& nom, const std::uint8_t* octets,
+                                     std::uint64_t n, Methode methode, const Executeur& executeur) {
+    return ajouter_entree(id, nom, [&](EcrivainZip& ecrivain, const std::string& choisi) {
+        return ecrivain.ajouter(choisi, octets, n, methode, std::time(nullptr), executeur);
+    });
+}
+
+// Deflate entries are compressed on the runtime's task pool.
 Executeur executeur(const Contexte& ctx) {
     if (ctx.runtime == nullptr) return {};
     Runtime* runtime = ctx.runtime;
@@ -120,7 +127,7 @@ Resultat<std::string> sauvegarde_ouvrir(const std::string& slug, const std::stri
 
 Resultat<std::string> sauvegarde_texte(const Contexte& ctx, const std::string& id, const std::string& nom,
                                        const std::string& contenu) {
-    return ajouter_entree(id, nom, reinterpret_cast<const std::uint8_t*>(contenu.data()), contenu.size(),
+    return ajouter_octets(id, nom, reinterpret_cast<const std::uint8_t*>(contenu.data()), contenu.size(),
                           Methode::deflate, executeur(ctx));
 }
 
@@ -134,7 +141,15 @@ Resultat<std::string> sauvegarde_ajouter(const Contexte& ctx) {
     auto compresser = entete_requise(ctx.requete.entetes, "compresser");
     Methode methode = !compresser || *compresser == "1" ? Methode::deflate : Methode::stocke;
     const Octets& octets = **corps;
-    return ajouter_entree(*id, decoder_pourcent(*nom), octets.data(), octets.size(), methode, executeur(ctx));
+    return ajouter_octets(*id, decoder_pourcent(*nom), octets.data(), octets.size(), methode, executeur(ctx));
+}
+
+Resultat<std::string> sauvegarde_ajouter_flux(const Contexte& ctx, const std::string& id, const std::string& nom,
+                                              Methode methode,
+                                              const std::function<std::span<const std::uint8_t>()>& suivant) {
+    return ajouter_entree(id, nom, [&](EcrivainZip& ecrivain, const std::string& choisi) {
+        return ecrivain.ajouter_flux(choisi, methode, std::time(nullptr), suivant, executeur(ctx));
+    });
 }
 
 Resultat<SauvegardeFermee> sauvegarde_fermer(const std::string& id) {

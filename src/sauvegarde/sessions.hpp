@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 
 #include "lib/pont/arguments.hpp"
@@ -63,6 +65,12 @@ Resultat<std::string> sauvegarde_texte(const Contexte& ctx, const std::string& i
                                        const std::string& contenu);
 // Raw body: the file's bytes; headers "id", "nom" (percent-encoded), "compresser".
 Resultat<std::string> sauvegarde_ajouter(const Contexte& ctx);
+// As `sauvegarde_ajouter`, the entry's bytes coming in pieces from `suivant`
+// (an empty piece ends them) while the lock is held: memory holds a piece and
+// the blocks in flight, never the whole entry.
+Resultat<std::string> sauvegarde_ajouter_flux(const Contexte& ctx, const std::string& id, const std::string& nom,
+                                              Methode methode,
+                                              const std::function<std::span<const std::uint8_t>()>& suivant);
 Resultat<SauvegardeFermee> sauvegarde_fermer(const std::string& id);
 Resultat<Rien> sauvegarde_annuler(const std::string& id);
 

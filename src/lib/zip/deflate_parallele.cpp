@@ -3,9 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
-#include <memory>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -55,97 +54,191 @@ private:
     bool pret_ = false;
 };
 
+enum class EtatBloc { libre, en_attente, pris, fait };
+
 struct Bloc {
+    std::vector<std::uint8_t> entree;  // the dictionary, then the block's bytes
+    std::size_t dict = 0;
+    std::size_t taille = 0;
+    bool dernier = false;
     std::vector<std::uint8_t> sortie;
     std::uint32_t crc = 0;
     bool ok = false;
-};
+    EtatBloc etat = EtatBloc::libre;
 
-// One round of blocks, shared with the helper tasks (which may start after
-// the round is over: they then find nothing left to take).
-struct Tour {
-    const std::uint8_t* octets;
-    std::uint64_t n;
-    std::size_t premier, nombre;  // block indexes
-    std::vector<Bloc> blocs;
-    std::atomic<std::size_t> suivant{0};
-    std::mutex verrou;
-    std::condition_variable fini;
-    std::size_t faits = 0;
-
-    // Takes and compresses blocks until none is left.
-    void travailler() {
+    void compresser() {
         thread_local Compresseur compresseur;
-        for (;;) {
-            std::size_t i = suivant.fetch_add(1);
-            if (i >= nombre) return;
-            std::uint64_t debut = (premier + i) * DeflateParallele::kBloc;
-            std::size_t taille = static_cast<std::size_t>(std::min<std::uint64_t>(DeflateParallele::kBloc, n - debut));
-            std::size_t dict = static_cast<std::size_t>(std::min<std::uint64_t>(kFenetre, debut));
-            Bloc& b = blocs[i];
-            b.ok = compresseur.bloc(octets + debut - dict, dict, octets + debut, taille, debut + taille == n, b.sortie);
-            b.crc = static_cast<std::uint32_t>(crc32(0, octets + debut, static_cast<uInt>(taille)));
-            std::lock_guard l(verrou);
-            ++faits;
-            fini.notify_all();
-        }
-    }
-
-    // No block is taken any more; waits for those already taken (their
-    // helpers read the input, which the caller frees when this returns).
-    void abandonner() {
-        std::size_t pris = std::min(suivant.exchange(nombre), nombre);
-        std::unique_lock l(verrou);
-        fini.wait(l, [&] { return faits >= pris; });
+        const std::uint8_t* octets = entree.data() + dict;
+        ok = compresseur.bloc(entree.data(), dict, octets, taille, dernier, sortie);
+        crc = static_cast<std::uint32_t>(crc32(0, octets, static_cast<uInt>(taille)));
     }
 };
 
 }  // namespace
 
-bool DeflateParallele::compresser(const std::uint8_t* octets, std::uint64_t n, const Executeur& executeur,
-                                  const std::function<bool(const std::uint8_t*, std::size_t)>& ecrire,
-                                  std::uint32_t& crc) {
-    const std::size_t fils = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t total = std::max<std::size_t>(static_cast<std::size_t>((n + kBloc - 1) / kBloc), 1);
-    const std::size_t par_tour = 4 * fils;
-    // A round's blocks are taken by the helper tasks and by this thread.
-    auto lancer = [&](std::size_t premier) -> std::shared_ptr<Tour> {
-        if (premier >= total) return nullptr;
-        auto tour = std::make_shared<Tour>();
-        tour->octets = octets;
-        tour->n = n;
-        tour->premier = premier;
-        tour->nombre = std::min(par_tour, total - premier);
-        tour->blocs.resize(tour->nombre);
-        if (executeur)
-            for (std::size_t k = 1; k < std::min(fils, tour->nombre); ++k) executeur([tour] { tour->travailler(); });
-        return tour;
-    };
-    std::uint32_t c = 0;
-    auto tour = lancer(0);
-    while (tour) {
-        tour->travailler();
-        {
-            std::unique_lock l(tour->verrou);
-            tour->fini.wait(l, [&] { return tour->faits == tour->nombre; });
-        }
-        // The next round is compressed while this one is written: at most
-        // two rounds in flight.
-        auto suivant = lancer(tour->premier + tour->nombre);
-        for (std::size_t i = 0; i < tour->nombre; ++i) {
-            Bloc& b = tour->blocs[i];
-            std::uint64_t taille = std::min<std::uint64_t>(kBloc, n - (tour->premier + i) * kBloc);
-            c = static_cast<std::uint32_t>(crc32_combine(c, b.crc, static_cast<z_off_t>(taille)));
-            if (!b.ok || !ecrire(b.sortie.data(), b.sortie.size())) {
-                if (suivant) suivant->abandonner();
-                return false;
-            }
-            std::vector<std::uint8_t>().swap(b.sortie);
-        }
-        tour = std::move(suivant);
+// What the caller and its helpers share. Blocks are numbered in input order;
+// block k lives in the ring's slot k % size. A slot is the caller's while
+// free (it fills it), the helpers' from its hand-over to its end, and the
+// caller's again until written. Helpers own a share of this, so one that
+// starts or ends late touches nothing freed.
+struct DeflateParallele::Partage {
+    std::mutex verrou;
+    std::condition_variable travail;  // helpers: a block to take, or the end
+    std::condition_variable fini;     // caller: a block is done
+    std::vector<Bloc> anneau;
+    std::uint64_t soumis = 0;  // blocks handed over
+    std::uint64_t pris = 0;    // blocks taken
+    bool fin = false;
+
+    // Caller's side.
+    std::uint64_t ecrits = 0;
+    std::uint32_t crc = 0;
+    bool echec = false;
+
+    Bloc& bloc(std::uint64_t numero) { return anneau[numero % anneau.size()]; }
+
+    // Takes the next block handed over; the lock is released while it is
+    // compressed.
+    void prendre(std::unique_lock<std::mutex>& l) {
+        Bloc& b = bloc(pris++);
+        b.etat = EtatBloc::pris;
+        l.unlock();
+        b.compresser();
+        l.lock();
+        b.etat = EtatBloc::fait;
     }
-    crc = c;
+
+    static void aider(const std::shared_ptr<Partage>& p) {
+        std::unique_lock l(p->verrou);
+        for (;;) {
+            p->travail.wait(l, [&] { return p->fin || p->pris < p->soumis; });
+            if (p->fin) return;
+            p->prendre(l);
+            p->fini.notify_one();
+        }
+    }
+};
+
+DeflateParallele::DeflateParallele(Executeur executeur, Ecrire ecrire, std::size_t fils)
+    : partage_(std::make_shared<Partage>()),
+      executeur_(std::move(executeur)),
+      ecrire_(std::move(ecrire)),
+      fils_(fils > 0 ? fils : std::max(1u, std::thread::hardware_concurrency())) {
+    // Enough blocks ahead that the helpers never wait while the caller
+    // compresses one or writes.
+    partage_->anneau.resize(std::max<std::size_t>(4 * fils_, 4));
+    partage_->anneau[0].entree.resize(kFenetre + kBloc);
+}
+
+DeflateParallele::~DeflateParallele() {
+    std::lock_guard l(partage_->verrou);
+    partage_->fin = true;
+    partage_->travail.notify_all();
+}
+
+void DeflateParallele::demarrer_aides() {
+    aides_lancees_ = true;
+    if (!executeur_) return;
+    for (std::size_t k = 0; k < fils_; ++k) executeur_([p = partage_] { Partage::aider(p); });
+}
+
+// Writes the blocks done in order and helps compress until every block
+// before `numero` is written.
+bool DeflateParallele::place_pour(std::uint64_t numero) {
+    Partage& p = *partage_;
+    std::unique_lock l(p.verrou);
+    for (;;) {
+        if (p.echec) return false;
+        if (p.ecrits < p.soumis && p.bloc(p.ecrits).etat == EtatBloc::fait) {
+            Bloc& b = p.bloc(p.ecrits);
+            l.unlock();
+            if (!b.ok || !ecrire_(b.sortie.data(), b.sortie.size())) {
+                l.lock();
+                p.echec = true;
+                continue;
+            }
+            p.crc = static_cast<std::uint32_t>(crc32_combine(p.crc, b.crc, static_cast<z_off_t>(b.taille)));
+            l.lock();
+            b.etat = EtatBloc::libre;
+            ++p.ecrits;
+            continue;
+        }
+        if (p.ecrits >= numero) return true;
+        if (p.pris < p.soumis) p.prendre(l);
+        else p.fini.wait(l);
+    }
+}
+
+// Hands the block being filled over; unless it is the last, starts the next
+// one, primed with the end of this one.
+bool DeflateParallele::soumettre(bool dernier) {
+    Partage& p = *partage_;
+    const std::uint64_t numero = p.soumis;
+    Bloc& b = p.bloc(numero);
+    b.dernier = dernier;
+    {
+        std::lock_guard l(p.verrou);
+        b.etat = EtatBloc::en_attente;
+        ++p.soumis;
+    }
+    p.travail.notify_one();
+    if (dernier) return true;
+    if (!aides_lancees_) demarrer_aides();
+    const std::uint64_t suivant = numero + 1;
+    if (suivant >= p.anneau.size() && !place_pour(suivant + 1 - p.anneau.size())) return false;
+    Bloc& n = p.bloc(suivant);
+    n.entree.resize(kFenetre + kBloc);
+    n.dict = std::min(kFenetre, b.taille);
+    std::memcpy(n.entree.data(), b.entree.data() + b.dict + b.taille - n.dict, n.dict);
+    n.taille = 0;
     return true;
+}
+
+bool DeflateParallele::ajouter(const std::uint8_t* octets, std::size_t n) {
+    Partage& p = *partage_;
+    if (fini_ || p.echec) return false;
+    taille_ += n;
+    while (n > 0) {
+        Bloc& b = p.bloc(p.soumis);
+        // A full block is handed over once more bytes come: only then is it
+        // known not to be the last.
+        if (b.taille == kBloc) {
+            if (!soumettre(false)) return false;
+            continue;
+        }
+        std::size_t k = std::min(n, kBloc - b.taille);
+        std::memcpy(b.entree.data() + b.dict + b.taille, octets, k);
+        b.taille += k;
+        octets += k;
+        n -= k;
+    }
+    return true;
+}
+
+bool DeflateParallele::finir(std::uint32_t& crc) {
+    Partage& p = *partage_;
+    if (fini_) return false;
+    fini_ = true;
+    bool ok = !p.echec && soumettre(true) && place_pour(p.soumis);
+    {
+        std::lock_guard l(p.verrou);
+        p.fin = true;
+    }
+    p.travail.notify_all();
+    crc = p.crc;
+    return ok;
+}
+
+bool DeflateParallele::compresser(const std::uint8_t* octets, std::uint64_t n, const Executeur& executeur,
+                                  const Ecrire& ecrire, std::uint32_t& crc) {
+    DeflateParallele flux(executeur, ecrire);
+    while (n > 0) {
+        auto k = static_cast<std::size_t>(std::min<std::uint64_t>(n, 1u << 30));
+        if (!flux.ajouter(octets, k)) return false;
+        octets += k;
+        n -= k;
+    }
+    return flux.finir(crc);
 }
 
 }  // namespace velquin

@@ -76,63 +76,61 @@ Erreur EcrivainZip::echec_entree(int code, std::uint64_t debut_entree) {
 
 Resultat<Rien> EcrivainZip::ajouter(std::string_view nom, const std::uint8_t* octets, std::uint64_t n,
                                     Methode methode, std::time_t debut, const Executeur& executeur) {
-    if (!(methode == Methode::deflate && executeur && DeflateParallele::utile(n))) {
-        return ajouter_flux(nom, methode, debut, [&]() -> std::span<const std::uint8_t> {
+    return ajouter_flux(
+        nom, methode, debut,
+        [&]() -> std::span<const std::uint8_t> {
             auto morceau = static_cast<std::size_t>(std::min(n, kMorceau));
             std::span<const std::uint8_t> s(octets, morceau);
             octets += morceau;
             n -= morceau;
             return s;
-        });
-    }
-    if (zip_ == nullptr) return erreur("zip writer: archive already closed");
-    fichier_.oublier_erreur();
-    const bool abime_avant = fichier_.dommage().has_value();
-    const std::uint64_t debut_entree = fichier_.position();
-    int r = ouvrir_entree(nom, methode, debut, true);
-    if (r != ZIP_OK) return echec_entree(r, debut_entree);
-    // The stream is ours; minizip writes it as it comes and takes the size
-    // and CRC at the close.
-    std::uint32_t crc = 0;
-    bool compresse = DeflateParallele::compresser(
-        octets, n, executeur,
-        [&](const std::uint8_t* morceau, std::size_t taille) {
-            r = zipWriteInFileInZip(zip_, morceau, static_cast<unsigned>(taille));
-            return r == ZIP_OK;
         },
-        crc);
-    if (!compresse) {
-        auto e = echec_entree(r != ZIP_OK ? r : Z_STREAM_ERROR, debut_entree);
-        zipCloseFileInZipRaw64(zip_, n, crc);
-        return e;
-    }
-    r = zipCloseFileInZipRaw64(zip_, n, crc);
-    if (r != ZIP_OK) return echec_entree(r, debut_entree);
-    if (!abime_avant && fichier_.dommage()) return echec_entree(ZIP_ERRNO, debut_entree);
-    return Rien{};
+        executeur);
 }
 
 Resultat<Rien> EcrivainZip::ajouter_flux(std::string_view nom, Methode methode, std::time_t debut,
-                                         const std::function<std::span<const std::uint8_t>()>& suivant) {
+                                         const std::function<std::span<const std::uint8_t>()>& suivant,
+                                         const Executeur& executeur) {
     if (zip_ == nullptr) return erreur("zip writer: archive already closed");
     fichier_.oublier_erreur();
     const bool abime_avant = fichier_.dommage().has_value();
     const std::uint64_t debut_entree = fichier_.position();
-    int r = ouvrir_entree(nom, methode, debut, false);
+    const bool parallele = methode == Methode::deflate && executeur;
+    int r = ouvrir_entree(nom, methode, debut, parallele);
     if (r != ZIP_OK) return echec_entree(r, debut_entree);
-    for (auto morceau = suivant(); !morceau.empty(); morceau = suivant()) {
-        while (!morceau.empty()) {
-            auto n = static_cast<unsigned>(std::min<std::size_t>(morceau.size(), kMorceau));
-            r = zipWriteInFileInZip(zip_, morceau.data(), n);
-            if (r != ZIP_OK) {
-                auto e = echec_entree(r, debut_entree);
-                zipCloseFileInZip(zip_);
-                return e;
-            }
-            morceau = morceau.subspan(n);
+    if (parallele) {
+        // The stream is ours; minizip writes it as it comes and takes the
+        // size and CRC at the close.
+        DeflateParallele flux(executeur, [&](const std::uint8_t* morceau, std::size_t taille) {
+            r = zipWriteInFileInZip(zip_, morceau, static_cast<unsigned>(taille));
+            return r == ZIP_OK;
+        });
+        bool compresse = true;
+        for (auto morceau = suivant(); compresse && !morceau.empty(); morceau = suivant())
+            compresse = flux.ajouter(morceau.data(), morceau.size());
+        std::uint32_t crc = 0;
+        compresse = compresse && flux.finir(crc);
+        if (!compresse) {
+            auto e = echec_entree(r != ZIP_OK ? r : Z_STREAM_ERROR, debut_entree);
+            zipCloseFileInZipRaw64(zip_, flux.taille(), crc);
+            return e;
         }
+        r = zipCloseFileInZipRaw64(zip_, flux.taille(), crc);
+    } else {
+        for (auto morceau = suivant(); !morceau.empty(); morceau = suivant()) {
+            while (!morceau.empty()) {
+                auto n = static_cast<unsigned>(std::min<std::size_t>(morceau.size(), kMorceau));
+                r = zipWriteInFileInZip(zip_, morceau.data(), n);
+                if (r != ZIP_OK) {
+                    auto e = echec_entree(r, debut_entree);
+                    zipCloseFileInZip(zip_);
+                    return e;
+                }
+                morceau = morceau.subspan(n);
+            }
+        }
+        r = zipCloseFileInZip(zip_);
     }
-    r = zipCloseFileInZip(zip_);
     if (r != ZIP_OK) return echec_entree(r, debut_entree);
     if (!abime_avant && fichier_.dommage()) return echec_entree(ZIP_ERRNO, debut_entree);
     return Rien{};

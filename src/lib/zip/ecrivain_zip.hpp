@@ -37,15 +37,17 @@ public:
 
     // One whole entry. After a failure that wrote to the file the writer takes
     // further entries, but the archive can no longer be finished: `terminer`
-    // answers that failure. With an executor, a large Deflate entry is
-    // compressed in blocks on its threads and written raw.
+    // answers that failure. With an executor, a Deflate entry is compressed
+    // in blocks on its threads and written raw.
     Resultat<Rien> ajouter(std::string_view nom, const std::uint8_t* octets, std::uint64_t n, Methode methode,
                            std::time_t debut, const Executeur& executeur = {});
 
     // One whole entry whose bytes come in pieces from `suivant` (an empty
-    // piece ends them): sources larger than memory.
+    // piece ends them): memory holds a piece and the blocks in flight, never
+    // the entry.
     Resultat<Rien> ajouter_flux(std::string_view nom, Methode methode, std::time_t debut,
-                                const std::function<std::span<const std::uint8_t>()>& suivant);
+                                const std::function<std::span<const std::uint8_t>()>& suivant,
+                                const Executeur& executeur = {});
 
     // Writes the central directory, flushes and closes the file.
     Resultat<Rien> terminer();
