@@ -5,18 +5,31 @@
 //   webkit_minimal mesures [files...]   the page times 1000 round trips and a
 //                                       read + base64 of each file, prints
 //                                       the results as JSON and quits
+//   webkit_minimal --automation         a page driven by WebKitWebDriver
+//                                       (bench_page.py): window.mini.invoke
+//                                       posts calls, window.mini.ecouter gets
+//                                       the events delivered by evaluate_javascript
 // With WEBKIT_MINIMAL_TRACE set, the time from each call's arrival to its
 // answer goes to the standard error stream.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <mutex>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -58,7 +71,98 @@ async function mesurer() {
     {mediane_ms: t[500], moyenne_ms: total / 1000, lectures_ms: lectures})});
 }
 if (MESURES) mesurer();
+// What bench_page.py drives: the same calls as the program's page, posted
+// as JSON text, and one listener of the events.
+let ecouteur = null;
+window.mini = {
+  invoke: (nom, args) => appeler(nom, JSON.stringify(args === undefined ? {} : args)),
+  ecouter: (f) => { ecouteur = f; },
+};
+window.__mini_recevoir = (lot) => { for (const e of lot) ecouteur && ecouteur(e); };
 </script>)";
+
+WebKitWebView* vue_principale = nullptr;
+
+// The events floor: the lines of a file read from a `cat` child's pipe in
+// 8 KiB pieces on a thread of their own, each as {"run","ligne"}, handed to
+// the page in one script per main-loop turn.
+struct Evenements {
+    std::mutex verrou;
+    std::string lot;  // the elements of the pending array, comma-separated
+    bool planifie = false;
+};
+Evenements evenements;
+
+void ajouter_chaine(std::string& s, std::string_view t) {
+    s += '"';
+    std::size_t debut = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(t[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        s.append(t.data() + debut, i - debut);
+        char u[8];
+        if (c == '"' || c == '\\') std::snprintf(u, sizeof u, "\\%c", c);
+        else std::snprintf(u, sizeof u, "\\u%04x", c);
+        s += u;
+        debut = i + 1;
+    }
+    s.append(t.data() + debut, t.size() - debut);
+    s += '"';
+}
+
+gboolean vider_evenements(gpointer) {
+    std::string script;
+    {
+        std::lock_guard l(evenements.verrou);
+        script = "__mini_recevoir([" + evenements.lot + "]);";
+        evenements.lot.clear();
+        evenements.planifie = false;
+    }
+    webkit_web_view_evaluate_javascript(vue_principale, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+    return G_SOURCE_REMOVE;
+}
+
+void pousser(std::string_view ligne) {
+    std::string e = "{\"run\":\"floor\",\"ligne\":";
+    ajouter_chaine(e, ligne);
+    e += '}';
+    std::lock_guard l(evenements.verrou);
+    if (!evenements.lot.empty()) evenements.lot += ',';
+    evenements.lot += e;
+    if (!evenements.planifie) {
+        evenements.planifie = true;
+        g_idle_add(vider_evenements, nullptr);
+    }
+}
+
+void lire_lignes(std::string fichier) {
+    int tube[2];
+    if (::pipe2(tube, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, tube[1], 1);
+    const char* argv[] = {"cat", fichier.c_str(), nullptr};
+    pid_t pid = 0;
+    posix_spawnp(&pid, "cat", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(tube[1]);
+    std::string reste;
+    char tampon[8192];
+    ssize_t n;
+    while ((n = ::read(tube[0], tampon, sizeof tampon)) > 0) {
+        reste.append(tampon, static_cast<std::size_t>(n));
+        std::size_t debut = 0, fin;
+        while ((fin = reste.find('\n', debut)) != std::string::npos) {
+            pousser(std::string_view(reste).substr(debut, fin - debut));
+            debut = fin + 1;
+        }
+        reste.erase(0, debut);
+    }
+    if (!reste.empty()) pousser(reste);
+    ::close(tube[0]);
+    ::waitpid(pid, nullptr, 0);
+}
 
 void repondre(WebKitURISchemeRequest* req, std::string corps, const char* type) {
     auto* garde = new std::string(std::move(corps));
@@ -90,6 +194,15 @@ void schema(WebKitURISchemeRequest* req, gpointer) {
     if (chemin == "/ipc/maintenant") {
         corps(req);
         repondre(req, std::to_string(std::time(nullptr)), "application/json");
+    } else if (chemin == "/ipc/journal") {
+        corps(req);
+        repondre(req, "null", "application/json");
+    } else if (chemin == "/ipc/evenements") {
+        // {"fichier":"<path>"}: the path as written by JSON.stringify, plain ASCII.
+        std::string c = corps(req);
+        auto debut = c.find(":\"") + 2;
+        std::thread(lire_lignes, c.substr(debut, c.rfind('"') - debut)).detach();
+        repondre(req, "null", "application/json");
     } else if (chemin == "/ipc/lire") {
         gchar* contenu = nullptr;
         gsize n = 0;
@@ -137,6 +250,16 @@ void charge(WebKitWebView* vue, WebKitLoadEvent evenement, gpointer) {
         nullptr);
 }
 
+WebKitWebView* vue_pour_session(WebKitAutomationSession*, gpointer) { return vue_principale; }
+
+void session_demarree(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "webkit_minimal");
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(vue_pour_session), nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,7 +276,14 @@ int main(int argc, char** argv) {
 
     GtkWidget* fenetre = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(fenetre), 800, 600);
-    GtkWidget* vue = webkit_web_view_new_with_context(contexte);
+    bool automatisation = argc > 1 && std::strcmp(argv[1], "--automation") == 0;
+    if (automatisation) {
+        webkit_web_context_set_automation_allowed(contexte, TRUE);
+        g_signal_connect(contexte, "automation-started", G_CALLBACK(session_demarree), nullptr);
+    }
+    GtkWidget* vue = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexte,
+                                             "is-controlled-by-automation", automatisation, nullptr));
+    vue_principale = WEBKIT_WEB_VIEW(vue);
     gtk_container_add(GTK_CONTAINER(fenetre), vue);
     g_signal_connect(fenetre, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     g_signal_connect(vue, "load-changed", G_CALLBACK(charge), nullptr);
