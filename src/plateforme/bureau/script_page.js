@@ -65,12 +65,15 @@
   function emit(nom, payload) {
     return invoke("plugin:event|emit", { event: String(nom), payload: payload === undefined ? null : payload });
   }
+  // A batch is [[name, [payload, …]], …]: one event per payload, in order.
   function recevoir(lot) {
-    for (const [nom, payload] of lot) {
-      const liste = parNom.get(nom);
-      if (liste === undefined) continue;
-      for (const e of liste) {
-        try { e.rappel({ event: nom, id: e.id, payload }); } catch (err) { console.error(err); }
+    for (const [nom, charges] of lot) {
+      for (const payload of charges) {
+        const liste = parNom.get(nom);
+        if (liste === undefined) continue;
+        for (const e of liste) {
+          try { e.rappel({ event: nom, id: e.id, payload }); } catch (err) { console.error(err); }
+        }
       }
     }
   }
