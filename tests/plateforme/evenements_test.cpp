@@ -60,7 +60,7 @@ TEST(Evenements, ScriptDeDistribution) {
     Json j = Json::parse(s.substr(debut, fin - debut));
     EXPECT_EQ(j, Json::parse(R"([["claude-evt",[{"run":"r","ligne":"a\"b"},{"run":"r","ligne":"c"}]],)"
                              R"(["x</script>",[null]],["claude-evt",[1]]])"));
-    EXPECT_EQ(script_distribution({}), "window.__velquin_recevoir&&window.__velquin_recevoir([]);");
+    EXPECT_EQ(script_distribution({}), "__velquin_recevoir([]);");
 }
 
 }  // namespace

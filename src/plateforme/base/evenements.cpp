@@ -33,7 +33,9 @@ std::string script_distribution(const std::deque<Evenement>& lot) {
     for (const auto& e : lot) taille += e.charge.size() + 1;
     std::string s;
     s.reserve(taille);
-    s = "window.__velquin_recevoir&&window.__velquin_recevoir([";
+    // A plain call of a global with JSON inside: JavaScriptCore reads that
+    // form as JSON, much faster than a script.
+    s = "__velquin_recevoir([";
     const std::string* nom = nullptr;
     for (const auto& e : lot) {
         if (nom == nullptr || *nom != e.nom) {
