@@ -1,47 +1,32 @@
 // Deliveries, recent images and post style import on large trees, each
 // beside a command-line tool doing the same walk or extraction in the same
-// run. Prints times and ratios.
+// run, started without a shell and timed around its start and end as ours
+// is around the call. Runs in turns; prints medians with min and max.
+// `livraisons` is timed with its answer text, as the page receives it.
 //   build/bench/bench_marques [files...]   (default 1000 10000 50000; 20 files per delivery)
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "executer.hpp"
 #include "lib/livraisons/livraisons.hpp"
 #include "lib/marques/import_skill.hpp"
 
 namespace fs = std::filesystem;
 using namespace velquin;
+using namespace velquin::bench;
 
 namespace {
-
-double secondes(const std::function<void()>& f, int fois = 5) {
-    double meilleur = 1e9;
-    for (int i = 0; i < fois; ++i) {
-        auto debut = std::chrono::steady_clock::now();
-        f();
-        meilleur = std::min(meilleur, std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count());
-    }
-    return meilleur;
-}
-
-void shell(const std::string& ligne) {
-    if (std::system(ligne.c_str()) != 0) std::fprintf(stderr, "échec : %s\n", ligne.c_str());
-}
-
-void ligne(const char* quoi, double nous, const char* outil, double lui) {
-    std::printf("%-40s %8.1f ms   %-28s %8.1f ms   ratio %.2f\n", quoi, nous * 1e3, outil, lui * 1e3, nous / lui);
-}
 
 void arbre(const fs::path& marque, int fichiers) {
     fs::remove_all(marque / "sorties");
@@ -72,19 +57,22 @@ int main(int argc, char** argv) {
     auto sorties = (marque / "sorties").string();
     auto reference = (racine / "reference").string();
     std::ofstream(reference) << "";
-    shell("touch -d '2000-01-01' '" + reference + "'");
+    timespec an2000[2] = {{946684800, 0}, {946684800, 0}};
+    ::utimensat(AT_FDCWD, reference.c_str(), an2000, 0);
+    const int tours = 9;
 
     for (int n : tailles) {
         arbre(marque, n);
-        shell("sync");
-        // Warm the cache once, then the best of five for each.
-        (void)livraisons("M");
-        double t_liv = secondes([&] { (void)livraisons("M"); });
-        double t_rec = secondes([&] { (void)images_recentes("M", 946684800); });
-        double t_find = secondes([&] { shell("find '" + sorties + "' -maxdepth 5 -newer '" + reference + "' -name '*.png' >/dev/null"); });
+        ::sync();
+        Serie liv, rec, find_liv, find_rec;
+        std::size_t octets = 0;
+        auto find = [&] { executer({"find", sorties, "-maxdepth", "5", "-newer", reference, "-name", "*.png"}); };
+        alterner(tours, liv, [&] { octets += livraisons_json("M")->texte.size(); }, find_liv, find);
+        alterner(tours, rec, [&] { (void)images_recentes("M", 946684800); }, find_rec, find);
         auto quoi = std::to_string(n) + " fichiers";
-        ligne(("livraisons (" + quoi + ")").c_str(), t_liv, "find -newer", t_find);
-        ligne(("images_recentes (" + quoi + ")").c_str(), t_rec, "find -newer", t_find);
+        comparer("livraisons (" + quoi + ")", liv, "find -newer", find_liv);
+        comparer("images_recentes (" + quoi + ")", rec, "find -newer", find_rec);
+        if (octets == 0) return 1;
     }
 
     // A 100 MiB archive of incompressible data, written by zip.
@@ -102,11 +90,12 @@ int main(int argc, char** argv) {
         sortie << bloc;
     }
     auto archive = (racine / "style.zip").string();
-    shell("cd '" + (racine / "source").string() + "' && zip -q -r -1 '" + archive + "' style");
+    executer({"zip", "-q", "-r", "-1", archive, "style"}, (racine / "source").c_str());
     auto extraction = (racine / "unzip").string();
-    double t_imp = secondes([&] { (void)skill_importer("M", archive); }, 3);
-    double t_unzip = secondes([&] { shell("unzip -q -o '" + archive + "' -d '" + extraction + "'"); }, 3);
-    ligne("skill_importer (100 Mio)", t_imp, "unzip", t_unzip);
+    Serie imp, unzip;
+    alterner(5, imp, [&] { (void)skill_importer("M", archive); }, unzip,
+             [&] { executer({"unzip", "-q", "-o", archive, "-d", extraction}); });
+    comparer("skill_importer (100 Mio)", imp, "unzip", unzip);
 
     fs::remove_all(racine);
     return 0;

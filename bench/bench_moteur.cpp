@@ -2,10 +2,13 @@
 // "claude-evt" events for 200,000 JSON lines, beside two references fed by the
 // same engine: `cat` reading the pipe (plain read/write in 128 KiB pieces to
 // /dev/null, no splice), and the floor of our own reader, which reads the
-// pipe in its 8 KiB pieces and splits lines but emits nothing. Then the delay
-// from a line written to its event (median, p99).
+// pipe in its 8 KiB pieces and splits lines but emits nothing; references
+// started without a shell, runs in turns, medians with min and max. Then the
+// delay from a line written to its event (median, p99). The events stop at
+// the window's queue here: bench_page.py times the same lines to the page.
 //   build/bench/bench_moteur
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,6 +28,7 @@
 #include "lib/systeme/fils.hpp"
 #include "lib/systeme/lignes.hpp"
 #include "lib/moteur/lancements.hpp"
+#include "executer.hpp"
 #include "sans_fenetre.hpp"
 
 using namespace velquin;
@@ -84,18 +88,34 @@ double un_run(Compteur& app, Etat& etat) {
 }
 
 // The engine's output read as the run's reader reads it, without events.
-double plancher(const std::filesystem::path& moteur, std::size_t attendues) {
-    auto debut = Horloge::now();
-    std::string ligne_commande = "\"" + moteur.string() + "\"";
-    FILE* f = ::popen(ligne_commande.c_str(), "r");
-    if (f == nullptr) std::exit(1);
-    LecteurLignes lecteur(::fileno(f));
-    std::string_view ligne;
+void plancher(const std::filesystem::path& moteur, std::size_t attendues) {
+    int tube[2];
+    if (::pipe2(tube, O_CLOEXEC) != 0) std::exit(1);
+    pid_t pid = bench::demarrer({moteur.string()}, {-1, tube[1]});
+    ::close(tube[1]);
+    if (pid < 0) std::exit(1);
     std::size_t n = 0;
-    while (lecteur.lire(ligne) == LecteurLignes::Lu::ligne) ++n;
-    ::pclose(f);
+    {
+        LecteurLignes lecteur(tube[0]);
+        std::string_view ligne;
+        while (lecteur.lire(ligne) == LecteurLignes::Lu::ligne) ++n;
+    }
+    ::close(tube[0]);
+    bench::attendre(pid);
     if (n != attendues) std::fprintf(stderr, "floor lines: %zu of %zu\n", n, attendues);
-    return std::chrono::duration<double>(Horloge::now() - debut).count();
+}
+
+// The engine piped into cat, cat's output to /dev/null.
+void vers_cat(const std::filesystem::path& moteur) {
+    int tube[2];
+    if (::pipe2(tube, O_CLOEXEC) != 0) std::exit(1);
+    int nul = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    pid_t m = bench::demarrer({moteur.string()}, {-1, tube[1]});
+    pid_t c = bench::demarrer({"cat"}, {tube[0], nul});
+    ::close(tube[0]);
+    ::close(tube[1]);
+    ::close(nul);
+    if (m < 0 || c < 0 || !bench::attendre(m) || !bench::attendre(c)) std::exit(1);
 }
 
 // The timestamped writer: lines spaced out so that each is read on its own.
@@ -133,22 +153,19 @@ int main(int argc, char** argv) {
     Etat etat;
     Compteur app;
     ecrire_script(moteur, "exec cat \"" + sortie.string() + "\"\n");
-    const int tours = 5;
-    double t_run = 1e9, t_cat = 1e9, t_plancher = 1e9;
+    const int tours = 7;
+    bench::Serie run, cat, sol;
     for (int i = 0; i < tours; ++i) {
         app.lignes = 0;
-        t_run = std::min(t_run, un_run(app, etat));
+        run.ajouter(un_run(app, etat));
         if (app.lignes != std::size_t(n)) std::fprintf(stderr, "lines: %zu of %d\n", app.lignes.load(), n);
-        auto debut = Horloge::now();
-        std::string ligne = "\"" + moteur.string() + "\" | cat > /dev/null";
-        if (std::system(ligne.c_str()) != 0) return 1;
-        t_cat = std::min(t_cat, std::chrono::duration<double>(Horloge::now() - debut).count());
-        t_plancher = std::min(t_plancher, plancher(moteur, n));
+        cat.ajouter(bench::chronometrer([&] { vers_cat(moteur); }));
+        sol.ajouter(bench::chronometrer([&] { plancher(moteur, n); }));
     }
-    std::printf("stream %d lines (%.1f MiB): %.0f lines/s (%.1f ms); cat to /dev/null %.1f ms; ratio %.2fx\n", n,
-                octets / 1048576.0, n / t_run, t_run * 1e3, t_cat * 1e3, t_run / t_cat);
-    std::printf("reader floor (8 KiB reads, lines split, no events) %.1f ms: cat %.2fx, run %.2fx the floor\n",
-                t_plancher * 1e3, t_cat / t_plancher, t_run / t_plancher);
+    std::printf("stream %d lines (%.1f MiB), %.0f lines/s to the window's queue\n", n, octets / 1048576.0,
+                n / run.mediane());
+    bench::comparer("run to events", run, "cat to /dev/null", cat);
+    bench::comparer("run to events", run, "reader floor", sol);
 
     const int m = 5000;
     char soi[4096];

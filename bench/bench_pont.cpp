@@ -1,7 +1,8 @@
 // Dispatch cost of a sync command, and lire_fichier through the command
 // handler (read, base64, answer text) for files of 1, 5 and 15 MiB beside
-// coreutils' base64 on the same files: after a warm-up, the median of the
-// runs, so that growth with the size shows.
+// coreutils' base64 on the same files (started without a shell): in turns
+// after a warm-up, the median with min and max, so that growth with the
+// size shows.
 //   build/bench/bench_pont [MiB...]   (default 1 5 15)
 
 #include <sys/resource.h>
@@ -21,6 +22,7 @@
 #include "lib/fichiers/fichiers.hpp"
 #include "lib/pont/etat.hpp"
 #include "lib/pont/gestionnaire.hpp"
+#include "executer.hpp"
 #include "sans_fenetre.hpp"
 
 using namespace velquin;
@@ -37,20 +39,6 @@ long fautes_mineures() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_minflt;
-}
-
-// Median of `tours` runs after two warm-up runs.
-double mediane(const std::function<void()>& f, int tours) {
-    f();
-    f();
-    std::vector<double> t;
-    for (int i = 0; i < tours; ++i) {
-        auto debut = Horloge::now();
-        f();
-        t.push_back(secondes(debut));
-    }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
 }
 
 }  // namespace
@@ -93,13 +81,17 @@ int main(int argc, char** argv) {
                         [&](Reponse r) { octets += r.corps.size(); }};
             gestionnaire_commandes(std::move(appel), services);
         };
-        long fautes = fautes_mineures();
-        double nous = mediane(appeler, tours);
-        fautes = (fautes_mineures() - fautes) / (tours + 2);
-        std::string ligne = "base64 -w0 '" + fichier.string() + "' > /dev/null";
-        double coreutils = mediane([&] { (void)std::system(ligne.c_str()); }, tours);
-        std::printf("lire_fichier %2zu MiB: %6.1f ms (%ld page faults/call), coreutils base64: %6.1f ms, ratio %.2f\n",
-                    mio, nous * 1e3, fautes, coreutils * 1e3, nous / coreutils);
+        long fautes = 0, appels = 0;
+        auto compter = [&] {
+            long avant = fautes_mineures();
+            appeler();
+            fautes += fautes_mineures() - avant;
+            ++appels;
+        };
+        bench::Serie nous, coreutils;
+        bench::alterner(tours, nous, compter, coreutils, [&] { bench::executer({"base64", "-w0", fichier.string()}); });
+        bench::comparer("lire_fichier " + std::to_string(mio) + " MiB", nous, "coreutils base64", coreutils);
+        std::printf("  %ld page faults per call\n", fautes / appels);
         std::filesystem::remove(fichier);
     }
     return octets == 0;

@@ -6,10 +6,19 @@
 //   webkit_minimal --automation    the same page, driven by WebKitWebDriver;
 //                                  the page's window.velquin.invoke(nom, args)
 //                                  posts to the scheme as the program's does
+//                                  (bench_fenetre.py); window.mini.invoke posts
+//                                  calls as JSON text and window.mini.ecouter
+//                                  gets events delivered by evaluate_javascript
+//                                  (bench_page.py)
 // Calls: "maintenant" answers the time; "lire_fichier" answers the file
 // `args.chemin` read and base64-encoded. With WEBKIT_MINIMAL_TRACE set, the
 // time from each call's arrival to its answer goes to the standard error
 // stream.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -18,7 +27,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
+
+extern char** environ;
 
 namespace {
 
@@ -37,8 +50,100 @@ window.velquin = {
     return JSON.parse(t);
   },
 };
+// What bench_page.py drives: the same calls as the program's page, posted
+// as JSON text, and one listener of the events.
+let ecouteur = null;
+window.mini = {
+  invoke: async (nom, args) => {
+    const r = await fetch('mini://localhost/ipc/' + nom, {method: 'POST', body: JSON.stringify(args === undefined ? {} : args)});
+    return JSON.parse(await r.text());
+  },
+  ecouter: (f) => { ecouteur = f; },
+};
+window.__mini_recevoir = (lot) => { for (const e of lot) ecouteur && ecouteur(e); };
 document.body.dataset.pret = '1';
 </script>)";
+
+// The events floor: the lines of a file read from a `cat` child's pipe in
+// 8 KiB pieces on a thread of their own, each as {"run","ligne"}, handed to
+// the page in one script per main-loop turn.
+struct Evenements {
+    std::mutex verrou;
+    std::string lot;  // the elements of the pending array, comma-separated
+    bool planifie = false;
+};
+Evenements evenements;
+
+void ajouter_chaine(std::string& s, std::string_view t) {
+    s += '"';
+    std::size_t debut = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(t[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        s.append(t.data() + debut, i - debut);
+        char u[8];
+        if (c == '"' || c == '\\') std::snprintf(u, sizeof u, "\\%c", c);
+        else std::snprintf(u, sizeof u, "\\u%04x", c);
+        s += u;
+        debut = i + 1;
+    }
+    s.append(t.data() + debut, t.size() - debut);
+    s += '"';
+}
+
+gboolean vider_evenements(gpointer) {
+    std::string script;
+    {
+        std::lock_guard l(evenements.verrou);
+        script = "__mini_recevoir([" + evenements.lot + "]);";
+        evenements.lot.clear();
+        evenements.planifie = false;
+    }
+    webkit_web_view_evaluate_javascript(vue, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+    return G_SOURCE_REMOVE;
+}
+
+void pousser(std::string_view ligne) {
+    std::string e = "{\"run\":\"floor\",\"ligne\":";
+    ajouter_chaine(e, ligne);
+    e += '}';
+    std::lock_guard l(evenements.verrou);
+    if (!evenements.lot.empty()) evenements.lot += ',';
+    evenements.lot += e;
+    if (!evenements.planifie) {
+        evenements.planifie = true;
+        g_idle_add(vider_evenements, nullptr);
+    }
+}
+
+void lire_lignes(std::string fichier) {
+    int tube[2];
+    if (::pipe2(tube, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, tube[1], 1);
+    const char* argv[] = {"cat", fichier.c_str(), nullptr};
+    pid_t pid = 0;
+    posix_spawnp(&pid, "cat", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(tube[1]);
+    std::string reste;
+    char tampon[8192];
+    ssize_t n;
+    while ((n = ::read(tube[0], tampon, sizeof tampon)) > 0) {
+        reste.append(tampon, static_cast<std::size_t>(n));
+        std::size_t debut = 0, fin;
+        while ((fin = reste.find('\n', debut)) != std::string::npos) {
+            pousser(std::string_view(reste).substr(debut, fin - debut));
+            debut = fin + 1;
+        }
+        reste.erase(0, debut);
+    }
+    if (!reste.empty()) pousser(reste);
+    ::close(tube[0]);
+    ::waitpid(pid, nullptr, 0);
+}
 
 void repondre(WebKitURISchemeRequest* req, std::string corps, const char* type) {
     auto* garde = new std::string(std::move(corps));
@@ -71,6 +176,26 @@ void schema(WebKitURISchemeRequest* req, gpointer) {
         corps(req);
         repondre(req, std::to_string(std::time(nullptr)), "application/json");
     } else if (chemin == "/ipc/lire_fichier") {
+        gchar* contenu = nullptr;
+        gsize n = 0;
+        std::string reponse = "null";
+        if (g_file_get_contents(corps(req).c_str(), &contenu, &n, nullptr)) {
+            gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(contenu), n);
+            reponse = std::string("\"") + b64 + "\"";
+            g_free(b64);
+            g_free(contenu);
+        }
+        repondre(req, std::move(reponse), "application/json");
+    } else if (chemin == "/ipc/journal") {
+        corps(req);
+        repondre(req, "null", "application/json");
+    } else if (chemin == "/ipc/evenements") {
+        // {"fichier":"<path>"}: the path as written by JSON.stringify, plain ASCII.
+        std::string c = corps(req);
+        auto debut = c.find(":\"") + 2;
+        std::thread(lire_lignes, c.substr(debut, c.rfind('"') - debut)).detach();
+        repondre(req, "null", "application/json");
+    } else if (chemin == "/ipc/lire") {
         gchar* contenu = nullptr;
         gsize n = 0;
         std::string reponse = "null";

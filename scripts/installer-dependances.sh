@@ -5,7 +5,7 @@ set -euo pipefail
 
 PAQUETS=(
   build-essential cmake ninja-build pkg-config git
-  nlohmann-json3-dev libasio-dev
+  nlohmann-json3-dev libsimdjson-dev libasio-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libssl-dev uuid-dev zlib1g-dev libminizip-dev libzstd-dev zstd libbrotli-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "espace.hpp"
+#include "lib/livraisons/livraisons.hpp"
 #include "support.hpp"
 
 namespace velquin {
@@ -138,6 +139,38 @@ TEST(Livraisons, ContenuLegendeEtOrdre) {
     EXPECT_EQ(liste[ordre[0] == "b" ? 0 : 1]["legende"], "");
     EXPECT_EQ(liste[ordre[0] == "c" ? 0 : 1]["legende"], "premier");
     EXPECT_TRUE(liste[3]["legende"].is_null());
+}
+
+// The answer is written straight as text: byte for byte what the JSON
+// library writes for the same list, whatever the names and captions hold.
+TEST(Livraisons, ReponseIdentiqueAuJsonDeLaBibliotheque) {
+    Marque e;
+    const std::string noms[] = {
+        "guillemet \"dit\"", "oblique \\ et", "contr\x01le\ttab\x1f\x7f", "accentué · 日本",
+        std::string("invalide \xff\xfe fin"), std::string("coupé \xc3"), "Description.txt", "vide"};
+    std::int64_t date = 1000;
+    for (const auto& nom : noms) {
+        e.fichier("sorties/" + nom + "/" + nom + ".png");
+        e.fichier("sorties/" + nom + "/r/clip " + nom + ".mp4");
+        dater(e.dossier() / "sorties" / nom, date += 7);
+    }
+    e.fichier("sorties/vide/legendes.txt", "l\xc3\xa9gende \"\n\x02\\ \xe2\x80\xa6");
+    e.fichier("sorties/guillemet \"dit\"/Description.txt", "");
+    e.fichier("sorties/Description.txt/Légende.txt", "premier\r\n");
+    // An unlistable delivery, a date before the epoch.
+    fs::create_directories(e.dossier() / "sorties/fermée");
+    ::chmod((e.dossier() / "sorties/fermée").c_str(), 0);
+    dater(e.dossier() / "sorties/vide", -5);
+
+    auto liste = livraisons("M");
+    ASSERT_TRUE(liste);
+    ASSERT_EQ(liste->size(), std::size(noms) + 1);
+    auto r = e.appeler("livraisons", {{"marque", "M"}});
+    ::chmod((e.dossier() / "sorties/fermée").c_str(), 0755);
+    ASSERT_TRUE(r.succes) << r.corps;
+    EXPECT_EQ(r.corps, json_compact(JsonOrdonne(*liste)));
+    EXPECT_NE(r.corps.find("\\u0001"), std::string::npos);
+    EXPECT_NE(r.corps.find("\xef\xbf\xbd"), std::string::npos);
 }
 
 TEST(Livraisons, LiensSymboliques) {

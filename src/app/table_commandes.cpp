@@ -54,7 +54,7 @@ std::vector<Commande> construire() {
         {"skill_importer", M::sync, operation(&skill_importer, arg::texte("marque"), arg::texte("chemin"))},
         {"ajouter_images", M::sync, operation(&ajouter_images, arg::texte("marque"), arg::liste_textes("chemins"))},
         {"ecrire_upload", M::sync, operation_brute(&ecrire_upload)},
-        {"livraisons", M::sync, operation(&livraisons, arg::texte("marque"))},
+        {"livraisons", M::sync, operation(&livraisons_json, arg::texte("marque"))},
         {"images_recentes", M::sync, operation(&images_recentes, arg::texte("marque"), arg::u64("depuis"))},
 
         // ---- Creation engine: runs, login, status, install, image tools ----

@@ -29,5 +29,56 @@ TEST(CorpsJson, VideMalFormeEtProfondeur) {
     EXPECT_FALSE(lire(imbrique(200000)));
 }
 
+// Each value with its kind: the readers of arguments tell floats from
+// integers (signed and unsigned integers read and print alike); long
+// strings by their size and ends.
+std::string signature(const Json& j) {
+    if (j.is_object()) {
+        std::string s = "{";
+        for (const auto& [cle, valeur] : j.items()) s += cle + "=" + signature(valeur) + ",";
+        return s + "}";
+    }
+    if (j.is_array()) {
+        std::string s = "[";
+        for (const auto& valeur : j) s += signature(valeur) + ",";
+        return s + "]";
+    }
+    if (j.is_number_float()) return "f" + j.dump();
+    if (j.is_number()) return "i" + j.dump();
+    if (j.is_string() && j.get_ref<const std::string&>().size() > 64) {
+        const auto& t = j.get_ref<const std::string&>();
+        return std::to_string(t.size()) + t.substr(0, 8) + t.substr(t.size() - 8);
+    }
+    return j.dump();
+}
+
+// Large bodies take another reader: whatever they hold, the value (types
+// included) or the refusal is the JSON library's.
+TEST(CorpsJson, GrosCorpsLusCommeLaBibliotheque) {
+    const std::string remplissage(300 * 1024, 'x');
+    const std::string cas[] = {
+        "0", "-0", "-5", "7", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
+        "-9223372036854775809", "1.5", "-0.0", "1e2", "1E-2", "1e400", "true", "null", "[]", "{}",
+        R"("\u00e9\ud83d\ude00 \" \\ \/ \b\f\n\r\t")", R"("\ud800")", R"("\udc00x")", R"("\ud800\u0041")",
+        "\"\xff\"", "\"\x01\"", "[1,2,{\"a\":[null]}]", "01", "1.", "+1", "[1,]", "nan",
+    };
+    for (const std::string& valeur : cas) {
+        for (const std::string& texte : {R"({"v":)" + valeur + R"(,"p":")" + remplissage + "\"}",
+                                         R"({"v":1,"v":)" + valeur + R"(,"p":")" + remplissage + "\"}",
+                                         "\xef\xbb\xbf[" + valeur + ",\"" + remplissage + "\"]"}) {
+            Json attendu = Json::parse(texte, nullptr, false);
+            auto lu = lire(texte);
+            if (attendu.is_discarded()) {
+                EXPECT_FALSE(lu) << valeur;
+            } else {
+                ASSERT_TRUE(lu) << valeur;
+                EXPECT_EQ(signature(*lu), signature(attendu)) << valeur;
+            }
+        }
+    }
+    EXPECT_TRUE(lire(imbrique(kProfondeurCorpsMax) + std::string(300 * 1024, ' ')));
+    EXPECT_FALSE(lire(imbrique(kProfondeurCorpsMax + 1) + std::string(300 * 1024, ' ')));
+}
+
 }  // namespace
 }  // namespace velquin::plateforme

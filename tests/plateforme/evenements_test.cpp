@@ -50,12 +50,17 @@ TEST(Evenements, OrdreParFilEtFilPrincipal) {
 }
 
 TEST(Evenements, ScriptDeDistribution) {
-    std::deque<Evenement> lot{{"claude-evt", R"({"run":"r","ligne":"a\"b"})"}, {"x</script>", ""}};
+    std::deque<Evenement> lot{{"claude-evt", R"({"run":"r","ligne":"a\"b"})"},
+                              {"claude-evt", R"({"run":"r","ligne":"c"})"},
+                              {"x</script>", ""},
+                              {"claude-evt", "1"}};
     std::string s = script_distribution(lot);
     auto debut = s.find("([") + 1;
     auto fin = s.rfind(")");
     Json j = Json::parse(s.substr(debut, fin - debut));
-    EXPECT_EQ(j, Json::parse(R"([["claude-evt",{"run":"r","ligne":"a\"b"}],["x</script>",null]])"));
+    EXPECT_EQ(j, Json::parse(R"([["claude-evt",[{"run":"r","ligne":"a\"b"},{"run":"r","ligne":"c"}]],)"
+                             R"(["x</script>",[null]],["claude-evt",[1]]])"));
+    EXPECT_EQ(script_distribution({}), "__velquin_recevoir([]);");
 }
 
 }  // namespace

@@ -5,13 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <system_error>
 
 #include "lib/fichiers/chemins.hpp"
+#include "lib/fichiers/fichier_texte.hpp"
 #include "lib/livraisons/parcours.hpp"
 #include "lib/marques/dossier_marque.hpp"
-#include "lib/fichiers/fichier_texte.hpp"
+#include "lib/systeme/descripteur.hpp"
+#include "lib/systeme/ouverture.hpp"
+#include "lib/texte/chaine_json.hpp"
 #include "lib/texte/utf8.hpp"
 
 namespace velquin {
@@ -22,14 +26,24 @@ namespace {
 
 constexpr const char* kLegendes[] = {"Description.txt", "Légende.txt", "legendes.txt"};
 
+// A caption file of an open delivery folder: a regular file (links
+// followed) read whole as UTF-8 text.
+std::optional<std::string> lire_legende(int dossier, const char* nom) {
+    auto fd = ouvrir_fichier_ordinaire(dossier, nom, O_RDONLY);
+    if (!fd) return std::nullopt;
+    auto texte = lire_entierement(fd->get());
+    if (!texte || !utf8_valide(*texte)) return std::nullopt;
+    return std::move(*texte);
+}
+
 // The first readable caption; only names the listing holds are tried, unless
 // the folder could not be listed.
-std::optional<std::string> legende(const std::string& dossier, const std::vector<EntreeDossier>* noms) {
+std::optional<std::string> legende(int dossier, const std::vector<EntreeDossier>* noms) {
     for (const char* nom : kLegendes) {
         if (noms != nullptr &&
             std::none_of(noms->begin(), noms->end(), [&](const EntreeDossier& e) { return e.nom == nom; }))
             continue;
-        if (auto texte = lire_texte_utf8(fs::path(dossier) / nom)) return std::move(*texte);
+        if (auto texte = lire_legende(dossier, nom)) return texte;
     }
     return std::nullopt;
 }
@@ -41,23 +55,42 @@ Livraison livraison(int sorties, const std::string& chemin_sorties, const Entree
     std::string chemin = chemin_sorties;
     if (!chemin.empty() && chemin.back() != '/') chemin += '/';
     chemin += e.nom;
-    std::vector<EntreeDossier> noms;
-    bool liste = false;
     int fd = ::openat(sorties, e.nom.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
-        liste = parcourir_medias(
+        std::vector<EntreeDossier> noms;
+        bool liste = parcourir_medias(
             fd, chemin, 2,
             [&](int, const EntreeDossier&, const std::string& p, Genre g) {
                 (g == Genre::image ? l.images : l.videos).push_back(utf8_remplacer(p));
             },
             &noms);
+        l.legende = legende(fd, liste ? &noms : nullptr);
+        ::close(fd);
+    } else if ((fd = ::openat(sorties, e.nom.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) >= 0) {
+        // A folder that cannot be listed may still let its captions be read.
+        l.legende = legende(fd, nullptr);
         ::close(fd);
     }
-    l.legende = legende(chemin, liste ? &noms : nullptr);
     l.date = date;
     l.nom = utf8_remplacer(e.nom);
     l.chemin = utf8_remplacer(chemin);
     return l;
+}
+
+// A string as the JSON library writes it, bytes that are not UTF-8 replaced
+// the same way.
+void chaine(std::string& sortie, const std::string& texte) {
+    if (utf8_valide(texte)) ajouter_chaine_json(sortie, texte);
+    else sortie += json_compact(JsonOrdonne(texte));
+}
+
+void liste_chaines(std::string& sortie, const std::vector<std::string>& liste) {
+    sortie += '[';
+    for (std::size_t i = 0; i < liste.size(); ++i) {
+        if (i > 0) sortie += ',';
+        chaine(sortie, liste[i]);
+    }
+    sortie += ']';
 }
 
 }  // namespace
@@ -70,6 +103,37 @@ void to_json(JsonOrdonne& j, const Livraison& l) {
     j["images"] = l.images;
     j["videos"] = l.videos;
     j["legende"] = l.legende ? JsonOrdonne(*l.legende) : JsonOrdonne(nullptr);
+}
+
+void ecrire_json(std::string& sortie, const Livraison& l) {
+    sortie += "{\"nom\":";
+    chaine(sortie, l.nom);
+    sortie += ",\"chemin\":";
+    chaine(sortie, l.chemin);
+    sortie += ",\"date\":";
+    char nombre[24];
+    sortie.append(nombre, std::to_chars(nombre, nombre + sizeof nombre, l.date).ptr);
+    sortie += ",\"images\":";
+    liste_chaines(sortie, l.images);
+    sortie += ",\"videos\":";
+    liste_chaines(sortie, l.videos);
+    sortie += ",\"legende\":";
+    if (l.legende) chaine(sortie, *l.legende);
+    else sortie += "null";
+    sortie += '}';
+}
+
+Resultat<JsonTexte> livraisons_json(const std::string& marque) {
+    auto liste = livraisons(marque);
+    if (!liste) return liste.erreur();
+    JsonTexte j;
+    j.texte += '[';
+    for (std::size_t i = 0; i < liste->size(); ++i) {
+        if (i > 0) j.texte += ',';
+        ecrire_json(j.texte, (*liste)[i]);
+    }
+    j.texte += ']';
+    return j;
 }
 
 Resultat<std::vector<Livraison>> livraisons(const std::string& marque) {

@@ -21,9 +21,14 @@ struct Livraison {
 };
 
 void to_json(JsonOrdonne& j, const Livraison& l);
+// Appends the delivery as compact JSON, byte for byte what to_json and
+// json_compact write.
+void ecrire_json(std::string& sortie, const Livraison& l);
 
 // One entry per folder of "sorties", newest first (stable).
 Resultat<std::vector<Livraison>> livraisons(const std::string& marque);
+// The same list as the command's answer text.
+Resultat<JsonTexte> livraisons_json(const std::string& marque);
 
 // The new images of "sorties", else the previews and renders of "posts";
 // at most 80.

@@ -3,7 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -81,21 +84,21 @@ struct Parcours {
 }  // namespace
 
 bool lister_dossier(int fd, std::vector<EntreeDossier>& entrees) {
-    int copie = ::dup(fd);
-    if (copie < 0) return false;
-    DIR* d = ::fdopendir(copie);
-    if (d == nullptr) {
-        ::close(copie);
-        return false;
+    // The descriptor read straight, one system call per buffer of entries.
+    alignas(dirent64) char tampon[32768];
+    for (;;) {
+        long n = ::syscall(SYS_getdents64, fd, tampon, sizeof tampon);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        for (long p = 0; p < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(tampon + p);
+            p += e->d_reclen;
+            std::string_view nom = e->d_name;
+            if (nom == "." || nom == "..") continue;
+            entrees.push_back({std::string(nom), e->d_type});
+        }
     }
-    ::rewinddir(d);
-    while (const dirent* e = ::readdir(d)) {
-        std::string_view nom = e->d_name;
-        if (nom == "." || nom == "..") continue;
-        entrees.push_back({std::string(nom), e->d_type});
-    }
-    ::closedir(d);
-    return true;
 }
 
 bool parcourir_medias(int fd, const std::string& chemin, unsigned profondeur,

@@ -20,8 +20,9 @@ struct EntreeDossier {
     unsigned char type;
 };
 
-// The entries of an open folder in listing order, "." and ".." left out;
-// false when it cannot be listed. The descriptor stays open.
+// The entries of an open folder in listing order, "." and ".." left out,
+// read from the descriptor's position (all of them for a folder just
+// opened); false when it cannot be listed. The descriptor stays open.
 bool lister_dossier(int fd, std::vector<EntreeDossier>& entrees);
 
 // One walk of an open folder (depth-first, names in byte order; folders,

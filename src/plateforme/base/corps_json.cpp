@@ -1,13 +1,23 @@
 #include "plateforme/base/corps_json.hpp"
 
+#include <cmath>
+#include <cstring>
+
+#include <simdjson.h>
+
 namespace velquin::plateforme {
 
 namespace {
-struct TropProfond {};
-}  // namespace
 
-std::optional<Json> lire_corps_json(std::span<const std::uint8_t> corps) {
-    if (corps.empty()) return Json::object();
+struct TropProfond {};
+
+// From this size a body is read by simdjson, whose string scanning runs at
+// memory speed (the JSON library takes seconds over 100 MB); smaller ones,
+// and whatever simdjson refuses or could read differently, by the JSON
+// library.
+constexpr std::size_t kCorpsRapide = 256 * 1024;
+
+std::optional<Json> lire_bibliotheque(std::span<const std::uint8_t> corps) {
     auto garde = [](int profondeur, Json::parse_event_t evenement, Json&) {
         if ((evenement == Json::parse_event_t::object_start || evenement == Json::parse_event_t::array_start) &&
             profondeur >= kProfondeurCorpsMax)
@@ -20,6 +30,76 @@ std::optional<Json> lire_corps_json(std::span<const std::uint8_t> corps) {
         return j;
     } catch (const TropProfond&) {
         return std::nullopt;
+    }
+}
+
+// Where simdjson and the JSON library could part: a negative zero float,
+// and \u escapes of surrogates, which the library checks more strictly.
+struct Ecart {};
+
+// A surrogate escape anywhere in the text: \u followed by D8 to DF.
+bool echappement_substitut(std::span<const std::uint8_t> corps) {
+    const auto* p = corps.data();
+    const auto* fin = p + corps.size();
+    while ((p = static_cast<const std::uint8_t*>(std::memchr(p, '\\', static_cast<std::size_t>(fin - p)))) != nullptr) {
+        if (fin - p >= 4 && p[1] == 'u' && (p[2] == 'd' || p[2] == 'D') &&
+            std::strchr("89abcdefABCDEF", p[3]) != nullptr && p[3] != '\0')
+            return true;
+        p += (fin - p >= 2) ? 2 : 1;
+        if (p >= fin) break;
+    }
+    return false;
+}
+
+Json convertir(simdjson::dom::element e, int profondeur) {
+    using T = simdjson::dom::element_type;
+    switch (e.type()) {
+        case T::OBJECT: {
+            if (profondeur >= kProfondeurCorpsMax) throw TropProfond{};
+            Json j = Json::object();
+            for (auto [cle, valeur] : simdjson::dom::object(e)) j[std::string(cle)] = convertir(valeur, profondeur + 1);
+            return j;
+        }
+        case T::ARRAY: {
+            if (profondeur >= kProfondeurCorpsMax) throw TropProfond{};
+            Json j = Json::array();
+            for (auto valeur : simdjson::dom::array(e)) j.push_back(convertir(valeur, profondeur + 1));
+            return j;
+        }
+        case T::STRING: return Json(std::string(std::string_view(e)));
+        // The library keeps non-negative integers unsigned ("-0" too here,
+        // which every reader of arguments takes as the library's 0).
+        case T::INT64: {
+            std::int64_t v = int64_t(e);
+            return v >= 0 ? Json(static_cast<std::uint64_t>(v)) : Json(v);
+        }
+        case T::UINT64: return Json(std::uint64_t(e));
+        case T::DOUBLE: {
+            double v = double(e);
+            if (v == 0 && std::signbit(v)) throw Ecart{};
+            return Json(v);
+        }
+        case T::BOOL: return Json(bool(e));
+        case T::NULL_VALUE: return Json(nullptr);
+    }
+    throw Ecart{};
+}
+
+}  // namespace
+
+std::optional<Json> lire_corps_json(std::span<const std::uint8_t> corps) {
+    if (corps.empty()) return Json::object();
+    if (corps.size() < kCorpsRapide || echappement_substitut(corps)) return lire_bibliotheque(corps);
+    try {
+        simdjson::dom::parser analyseur;
+        simdjson::dom::element racine;
+        if (analyseur.parse(reinterpret_cast<const char*>(corps.data()), corps.size()).get(racine) != simdjson::SUCCESS)
+            return lire_bibliotheque(corps);
+        return convertir(racine, 0);
+    } catch (const TropProfond&) {
+        return std::nullopt;
+    } catch (const Ecart&) {
+        return lire_bibliotheque(corps);
     }
 }
 

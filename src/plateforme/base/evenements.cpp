@@ -27,17 +27,29 @@ void FileEvenements::vider() {
 }
 
 std::string script_distribution(const std::deque<Evenement>& lot) {
-    std::string s = "window.__velquin_recevoir&&window.__velquin_recevoir([";
-    bool premier = true;
+    // Events that follow each other under one name share their name:
+    // [[name, [payload, payload…]], …], one payload per event.
+    std::size_t taille = 64;
+    for (const auto& e : lot) taille += e.charge.size() + 1;
+    std::string s;
+    s.reserve(taille);
+    // A plain call of a global with JSON inside: JavaScriptCore reads that
+    // form as JSON, much faster than a script.
+    s = "__velquin_recevoir([";
+    const std::string* nom = nullptr;
     for (const auto& e : lot) {
-        if (!premier) s += ',';
-        premier = false;
-        s += '[';
-        s += json_compact(Json(e.nom));
-        s += ',';
+        if (nom == nullptr || *nom != e.nom) {
+            if (nom != nullptr) s += "]],";
+            s += '[';
+            s += json_compact(Json(e.nom));
+            s += ",[";
+            nom = &e.nom;
+        } else {
+            s += ',';
+        }
         s += e.charge.empty() ? "null" : e.charge;
-        s += ']';
     }
+    if (nom != nullptr) s += "]]";
     s += "]);";
     return s;
 }

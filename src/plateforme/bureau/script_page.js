@@ -16,14 +16,13 @@
     if (ArrayBuffer.isView(args)) {
       corps = args;
       entetes.set("Velquin-Charge", "brute");
+      // Lets the local side read the body into a buffer of its final size.
+      entetes.set("Velquin-Taille", String(corps.byteLength));
     } else {
-      const texte = JSON.stringify(args === undefined ? {} : args);
-      // Large texts go as their UTF-8 bytes, so that their size is known.
-      corps = texte.length > 65536 ? new TextEncoder().encode(texte) : texte;
+      // Texts go as they are: WebKit encodes them once on the way.
+      corps = JSON.stringify(args === undefined ? {} : args);
       entetes.set("Velquin-Charge", "json");
     }
-    // Lets the local side read the body into a buffer of its final size.
-    if (typeof corps !== "string") entetes.set("Velquin-Taille", String(corps.byteLength));
     let reponse, texte;
     try {
       reponse = await fetch(racine + encodeURIComponent(commande), { method: "POST", body: corps, headers: entetes });
@@ -36,16 +35,26 @@
   }
 
   // Event listeners live in the page; the local side sends every event to
-  // every window and this table picks the listeners.
+  // every window and this table picks the listeners. Each name keeps an
+  // array that listen and unlisten replace, so an event goes to the
+  // listeners present when it arrived without copying them.
   const ecouteurs = new Map();
+  const parNom = new Map();
   let prochain = 1;
   function unlisten(nom, id) {
     if (id === undefined) id = nom;
+    const e = ecouteurs.get(id);
+    if (!e) return;
     ecouteurs.delete(id);
+    const reste = parNom.get(e.nom).filter((x) => x !== e);
+    if (reste.length) parNom.set(e.nom, reste);
+    else parNom.delete(e.nom);
   }
   function listen(nom, rappel) {
     const id = prochain++;
-    ecouteurs.set(id, { nom: String(nom), rappel });
+    const e = { id, nom: String(nom), rappel };
+    ecouteurs.set(id, e);
+    parNom.set(e.nom, (parNom.get(e.nom) || []).concat([e]));
     return Promise.resolve(() => unlisten(nom, id));
   }
   async function once(nom, rappel) {
@@ -56,11 +65,15 @@
   function emit(nom, payload) {
     return invoke("plugin:event|emit", { event: String(nom), payload: payload === undefined ? null : payload });
   }
+  // A batch is [[name, [payload, …]], …]: one event per payload, in order.
   function recevoir(lot) {
-    for (const [nom, payload] of lot) {
-      for (const [id, e] of Array.from(ecouteurs)) {
-        if (e.nom !== nom) continue;
-        try { e.rappel({ event: nom, id, payload }); } catch (err) { console.error(err); }
+    for (const [nom, charges] of lot) {
+      for (const payload of charges) {
+        const liste = parNom.get(nom);
+        if (liste === undefined) continue;
+        for (const e of liste) {
+          try { e.rappel({ event: nom, id: e.id, payload }); } catch (err) { console.error(err); }
+        }
       }
     }
   }
