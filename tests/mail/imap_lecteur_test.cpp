@@ -76,8 +76,8 @@ TEST(ImapLecteur, FetchWithEnvelopeAndLiterals) {
     EXPECT_EQ(r.taille(), 4210u);
     EXPECT_EQ(r.drapeaux(), (std::vector<std::string>{"\\Seen", "$Label1"}));
     EXPECT_EQ(r.date_interne(), "05-Mar-2026 09:05:07 +0100");
-    ASSERT_NE(r.corps(), nullptr);
-    EXPECT_EQ(*r.corps(), corps);
+    ASSERT_NE(r.corps_entier(), nullptr);
+    EXPECT_EQ(r.corps_entier()->texte, corps);
     auto e = r.enveloppe();
     ASSERT_TRUE(e);
     EXPECT_EQ(e->sujet, "Sujet \"x\" \\");
@@ -98,7 +98,7 @@ TEST(ImapLecteur, FetchWithEnvelopeAndLiterals) {
         "* 3 FETCH (BODY[HEADER.FIELDS (DATE FROM)] {2}\r\nab BODY[]<0> \"x\" UID 9 body[] NIL)\r\n");
     EXPECT_EQ(s.attribut("BODY[HEADER.FIELDS (DATE FROM)]")->texte, "ab");
     EXPECT_EQ(s.uid(), 9u);
-    EXPECT_EQ(s.corps(), nullptr);  // NIL body
+    EXPECT_EQ(s.corps_entier(), nullptr);  // NIL body
     EXPECT_EQ(s.attribut("BODY[]<0>")->texte, "x");
 }
 
@@ -114,13 +114,13 @@ TEST(ImapLecteur, WholeBodyIsTheFirstOneCarryingData) {
     };
     for (const auto& [octets, attendu] : cas) {
         Reponse r = lire_ok(octets);
-        const std::string* corps = std::as_const(r).corps_entier();
+        const imap::Valeur* corps = std::as_const(r).corps_entier();
         if (!attendu) {
             EXPECT_EQ(corps, nullptr) << octets;
             continue;
         }
         ASSERT_NE(corps, nullptr) << octets;
-        EXPECT_EQ(*corps, attendu);
+        EXPECT_EQ(corps->texte, attendu);
         // The owner's form gives the same bytes, to be moved out.
         EXPECT_EQ(r.corps_entier(), corps);
     }
