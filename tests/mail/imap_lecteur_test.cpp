@@ -206,6 +206,28 @@ TEST(ImapLecteur, SizeCapOnLinesAndLiterals) {
     EXPECT_EQ(lire_ok(longue).recherche(), std::vector<std::uint32_t>{1});
 }
 
+TEST(ImapLecteur, WhatOneResponseMayHold) {
+    // A literal past the kept length is read and dropped; the stream stays in step.
+    reseau::SourceMemoire source("* 1 FETCH (UID 5 BODY[] {10}\r\n0123456789)\r\n* 2 EXISTS\r\n");
+    auto r = imap::lire_reponse(source, imap::kTailleMaxReponse, 4);
+    ASSERT_TRUE(r.ok()) << r.texte_erreur();
+    const Valeur* corps = r->corps_entier();
+    ASSERT_NE(corps, nullptr);
+    EXPECT_EQ(corps->genre, Valeur::Genre::Ecarte);
+    EXPECT_EQ(corps->nombre, 10u);
+    EXPECT_TRUE(corps->texte.empty());
+    EXPECT_EQ(imap::lire_reponse(source)->numero, 2u);
+    // SEARCH hits are bare numbers, as many as the line holds, mixed with other data.
+    std::string hits = "* SEARCH";
+    for (int i = 0; i < 1'000'000; ++i) hits += " 7";
+    EXPECT_EQ(lire_ok(hits + " 4294967296 x 9\r\n").recherche().size(), 1'000'001u);
+    // Other values are counted.
+    std::string atomes = "* 1 FETCH (FLAGS (";
+    for (std::size_t i = 0; i < imap::kValeursMaxReponse; ++i) atomes += " a";
+    EXPECT_EQ(lire(atomes + "))\r\n").texte_erreur(),
+              "Le serveur a envoyé une réponse de plus de 524288 valeurs.");
+}
+
 TEST(ImapChaine, QuotesAndRefusesLineBreaks) {
     EXPECT_EQ(*imap::chaine_imap("INBOX"), "\"INBOX\"");
     EXPECT_EQ(*imap::chaine_imap("a\\b\"c d\xC3\xA9"), "\"a\\\\b\\\"c d\xC3\xA9\"");
