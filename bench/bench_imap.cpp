@@ -1,5 +1,8 @@
 // Cost of one IMAP session (connect, TLS, LOGIN, SELECT, LOGOUT) against a
-// local Dovecot, beside Python's imaplib doing the same in the same run.
+// local Dovecot, beside Python's imaplib doing the same in the same run. Both
+// trust the system's whole CA bundle plus the test authority, as a user's
+// machine trusts its whole bundle; the cost of loading that bundle into a new
+// TLS context is printed beside.
 // Run under tests/mail/lancer.sh (temporary folder, servers stopped at exit):
 //   tests/mail/lancer.sh build/bench/bench_imap [sessions]
 
@@ -12,6 +15,10 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <openssl/ssl.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "mail/imap/client.hpp"
 #include "serveurs.hpp"
@@ -38,6 +45,24 @@ int main(int argc, char** argv) {
     test::mail::Dovecot d;
     const auto u = d.nouvel_utilisateur("bench");
 
+    // The system bundle, then the test authority.
+    const std::filesystem::path ca = std::getenv("SSL_CERT_FILE");
+    const std::filesystem::path paquet = ca.parent_path() / "systeme-et-test.pem";
+    {
+        std::ofstream sortie(paquet, std::ios::binary);
+        sortie << std::ifstream("/etc/ssl/certs/ca-certificates.crt", std::ios::binary).rdbuf()
+               << std::ifstream(ca, std::ios::binary).rdbuf();
+    }
+    ::setenv("SSL_CERT_FILE", paquet.c_str(), 1);
+    std::vector<double> chargements;
+    for (int i = 0; i < 20; ++i) {
+        const auto t0 = Horloge::now();
+        SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_default_verify_paths(ctx);
+        SSL_CTX_free(ctx);
+        chargements.push_back(std::chrono::duration<double, std::milli>(Horloge::now() - t0).count());
+    }
+
     auto session = [&]() -> bool {
         auto c = mail::imap::Client::connecter(d.hote(), d.port());
         if (!c) {
@@ -48,11 +73,21 @@ int main(int argc, char** argv) {
     };
     for (int i = 0; i < 5; ++i)
         if (!session()) return 1;
-    std::vector<double> nous;
+    // Interleaved with sessions that each build a new context: the same
+    // bundle under two names, swapped before each one.
+    const std::filesystem::path jumeau = ca.parent_path() / "systeme-et-test-2.pem";
+    std::filesystem::copy_file(paquet, jumeau, std::filesystem::copy_options::overwrite_existing);
+    std::vector<double> nous, neufs;
     for (int i = 0; i < n; ++i) {
-        const auto t0 = Horloge::now();
+        auto t0 = Horloge::now();
         if (!session()) return 1;
         nous.push_back(std::chrono::duration<double, std::milli>(Horloge::now() - t0).count());
+        ::setenv("SSL_CERT_FILE", (i % 2 ? paquet : jumeau).c_str(), 1);
+        t0 = Horloge::now();
+        if (!session()) return 1;
+        neufs.push_back(std::chrono::duration<double, std::milli>(Horloge::now() - t0).count());
+        ::setenv("SSL_CERT_FILE", paquet.c_str(), 1);
+        if (!session()) return 1;  // the shared context is back for the next one
     }
 
     // The same exchange with imaplib (SSL_CERT_FILE already names the test CA).
@@ -85,5 +120,11 @@ int main(int argc, char** argv) {
     std::printf("  velquin  median %.2f ms  p99 %.2f ms\n", a.mediane, a.p99);
     std::printf("  imaplib  median %.2f ms  p99 %.2f ms\n", b.mediane, b.p99);
     std::printf("  ratio (velquin / imaplib)  median %.2f  p99 %.2f\n", a.mediane / b.mediane, a.p99 / b.p99);
+    const Stats e = stats(neufs);
+    std::printf("  velquin, a new context per connection  median %.2f ms  p99 %.2f ms  (ratio %.2f)\n", e.mediane,
+                e.p99, e.mediane / b.mediane);
+    const Stats c = stats(chargements);
+    std::printf("  a new TLS context loading the bundle (%ju bytes)  median %.2f ms\n",
+                static_cast<std::uintmax_t>(std::filesystem::file_size(paquet)), c.mediane);
     return 0;
 }

@@ -33,7 +33,7 @@ void imap_reponse(const std::uint8_t* octets, std::size_t taille) {
         (void)rep.drapeaux();
         (void)rep.date_interne();
         (void)rep.enveloppe();
-        (void)rep.corps();
+        (void)rep.corps_entier();
         (void)rep.dossier();
         (void)rep.recherche();
         (void)rep.code_nombre("UIDVALIDITY");

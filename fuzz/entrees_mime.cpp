@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/texte/utf8.hpp"
@@ -9,6 +10,7 @@
 #include "mail/commandes/liste_pages.hpp"
 #include "mail/commandes/mail_lu.hpp"
 #include "mail/imap/lecteur.hpp"
+#include "mail/imap/recherche.hpp"
 #include "mail/reseau/source.hpp"
 #include "mail/mime/adresses.hpp"
 #include "mail/mime/analyse.hpp"
@@ -69,8 +71,10 @@ void ligne_mail(const std::uint8_t* octets, std::size_t taille) {
     }
     mail::trier_par_uid(lignes);
     for (std::size_t i = 1; i < lignes.size(); ++i) verifier(lignes[i - 1].uid >= lignes[i].uid);
-    const auto hits = mail::resultats_recherche(reponses);
-    for (std::size_t i = 1; i < hits.size(); ++i) verifier(hits[i - 1] > hits[i]);
+    mail::imap::Trouvailles trouvailles;
+    for (const auto& r : reponses) trouvailles.recueillir(r);
+    const auto hits = std::move(trouvailles).finir();
+    for (std::size_t i = 1; i < hits.size(); ++i) verifier(hits[i - 1] < hits[i]);
 }
 
 void mots_encodes(const std::uint8_t* octets, std::size_t taille) {

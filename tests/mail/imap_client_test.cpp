@@ -79,9 +79,9 @@ TEST(ImapClient, WholeSessionAgainstDovecot) {
     auto corps = c->executer("UID FETCH 1,2 (UID BODY.PEEK[])");
     ASSERT_TRUE(corps.ok()) << corps.texte_erreur();
     ASSERT_EQ(corps->size(), 2u);
-    ASSERT_NE((*corps)[0].corps(), nullptr);
-    EXPECT_EQ(*(*corps)[0].corps(), petit);
-    EXPECT_EQ(*(*corps)[1].corps(), gros);
+    ASSERT_NE((*corps)[0].corps_entier(), nullptr);
+    EXPECT_EQ((*corps)[0].corps_entier()->texte, petit);
+    EXPECT_EQ((*corps)[1].corps_entier()->texte, gros);
 
     EXPECT_TRUE(c->executer("UID STORE 2 -FLAGS (\\Seen)").ok());
     EXPECT_TRUE(c->executer("UID COPY 2 \"Trash\"").ok());
@@ -120,8 +120,11 @@ TEST(ImapClient, RefusedAnswersFromTheServer) {
         {"dropped", {{"LOGIN", {"__COUPER__"}}}, "Connection Lost"},
         {"dropped after data", {{"LOGIN", {"* CAPABILITY IMAP4rev1", "__COUPER__"}}}, "Connection Lost"},
         // A literal whose bytes stop coming: a huge count is not taken on trust.
-        {"literal cut short", {{"LOGIN", {"* 1 FETCH (BODY[] {200000000}", "quelques octets", "__COUPER__"}}},
+        {"literal cut short", {{"LOGIN", {"* 1 FETCH (BODY[] {20000000}", "quelques octets", "__COUPER__"}}},
          "Connection Lost"},
+        // More than a command may be answered with: refused before it comes.
+        {"literal past the command's cap", {{"LOGIN", {"* 1 FETCH (BODY[] {200000000}", "__MUET__"}}},
+         "Le serveur a envoyé plus de 64 Mio en réponse à une seule commande."},
         {"literal stalls", {{"LOGIN", {"* 1 FETCH (BODY[] {100}", "abc", "__MUET__"}}},
          "Timed out: the server sent nothing for 500 ms"},
         {"garbled", {{"LOGIN", {"{tag} MAYBE so"}}}, "Unable to parse status response"},

@@ -76,8 +76,8 @@ TEST(ImapLecteur, FetchWithEnvelopeAndLiterals) {
     EXPECT_EQ(r.taille(), 4210u);
     EXPECT_EQ(r.drapeaux(), (std::vector<std::string>{"\\Seen", "$Label1"}));
     EXPECT_EQ(r.date_interne(), "05-Mar-2026 09:05:07 +0100");
-    ASSERT_NE(r.corps(), nullptr);
-    EXPECT_EQ(*r.corps(), corps);
+    ASSERT_NE(r.corps_entier(), nullptr);
+    EXPECT_EQ(r.corps_entier()->texte, corps);
     auto e = r.enveloppe();
     ASSERT_TRUE(e);
     EXPECT_EQ(e->sujet, "Sujet \"x\" \\");
@@ -98,7 +98,7 @@ TEST(ImapLecteur, FetchWithEnvelopeAndLiterals) {
         "* 3 FETCH (BODY[HEADER.FIELDS (DATE FROM)] {2}\r\nab BODY[]<0> \"x\" UID 9 body[] NIL)\r\n");
     EXPECT_EQ(s.attribut("BODY[HEADER.FIELDS (DATE FROM)]")->texte, "ab");
     EXPECT_EQ(s.uid(), 9u);
-    EXPECT_EQ(s.corps(), nullptr);  // NIL body
+    EXPECT_EQ(s.corps_entier(), nullptr);  // NIL body
     EXPECT_EQ(s.attribut("BODY[]<0>")->texte, "x");
 }
 
@@ -114,13 +114,13 @@ TEST(ImapLecteur, WholeBodyIsTheFirstOneCarryingData) {
     };
     for (const auto& [octets, attendu] : cas) {
         Reponse r = lire_ok(octets);
-        const std::string* corps = std::as_const(r).corps_entier();
+        const imap::Valeur* corps = std::as_const(r).corps_entier();
         if (!attendu) {
             EXPECT_EQ(corps, nullptr) << octets;
             continue;
         }
         ASSERT_NE(corps, nullptr) << octets;
-        EXPECT_EQ(*corps, attendu);
+        EXPECT_EQ(corps->texte, attendu);
         // The owner's form gives the same bytes, to be moved out.
         EXPECT_EQ(r.corps_entier(), corps);
     }
@@ -204,6 +204,28 @@ TEST(ImapLecteur, SizeCapOnLinesAndLiterals) {
     // A long line is fine under the cap.
     const std::string longue = "* SEARCH" + std::string(2'000'000, ' ') + "1\r\n";
     EXPECT_EQ(lire_ok(longue).recherche(), std::vector<std::uint32_t>{1});
+}
+
+TEST(ImapLecteur, WhatOneResponseMayHold) {
+    // A literal past the kept length is read and dropped; the stream stays in step.
+    reseau::SourceMemoire source("* 1 FETCH (UID 5 BODY[] {10}\r\n0123456789)\r\n* 2 EXISTS\r\n");
+    auto r = imap::lire_reponse(source, imap::kTailleMaxReponse, 4);
+    ASSERT_TRUE(r.ok()) << r.texte_erreur();
+    const Valeur* corps = r->corps_entier();
+    ASSERT_NE(corps, nullptr);
+    EXPECT_EQ(corps->genre, Valeur::Genre::Ecarte);
+    EXPECT_EQ(corps->nombre, 10u);
+    EXPECT_TRUE(corps->texte.empty());
+    EXPECT_EQ(imap::lire_reponse(source)->numero, 2u);
+    // SEARCH hits are bare numbers, as many as the line holds, mixed with other data.
+    std::string hits = "* SEARCH";
+    for (int i = 0; i < 1'000'000; ++i) hits += " 7";
+    EXPECT_EQ(lire_ok(hits + " 4294967296 x 9\r\n").recherche().size(), 1'000'001u);
+    // Other values are counted.
+    std::string atomes = "* 1 FETCH (FLAGS (";
+    for (std::size_t i = 0; i < imap::kValeursMaxReponse; ++i) atomes += " a";
+    EXPECT_EQ(lire(atomes + "))\r\n").texte_erreur(),
+              "Le serveur a envoyé une réponse de plus de 524288 valeurs.");
 }
 
 TEST(ImapChaine, QuotesAndRefusesLineBreaks) {

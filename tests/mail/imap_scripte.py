@@ -17,6 +17,9 @@ Scenario members:
             "+ go" and reads the literal the command announced ("__SUITE_SOURDE__"
             sends it and reads nothing more), "__TLS__"
             starts TLS on the connection (as after STARTTLS).
+            Floods: "__REPETER__ N LINE" sends LINE N times ("{n}" replaced
+            by 1..N), "__OCTETS__ N" sends N bytes "x" (a literal's body),
+            "__GOUTTE__ S TEXT" sends TEXT and its CRLF one byte every S seconds.
   sans_etiquette: true for a line protocol without tags (SMTP): the verb is
             the first word; verbs without an entry then get "250 OK".
 Verbs without an entry get "{tag} OK done".
@@ -90,6 +93,29 @@ def main():
                 contexte.load_cert_chain(scenario["cert"], scenario["key"])
                 conn = contexte.wrap_socket(conn, server_side=True)
                 lecteur = conn.makefile("rb")
+                continue
+            if r.startswith("__REPETER__ "):
+                _, n, modele = r.split(" ", 2)
+                paquet = []
+                for i in range(1, int(n) + 1):
+                    paquet.append(modele.replace("{n}", str(i)).encode() + b"\r\n")
+                    if len(paquet) == 4096:
+                        conn.sendall(b"".join(paquet))
+                        paquet = []
+                conn.sendall(b"".join(paquet))
+                continue
+            if r.startswith("__OCTETS__ "):
+                reste = int(r.split(" ")[1])
+                morceau = b"x" * (1 << 20)
+                while reste > 0:
+                    conn.sendall(morceau[:min(reste, len(morceau))])
+                    reste -= min(reste, len(morceau))
+                continue
+            if r.startswith("__GOUTTE__ "):
+                _, pause, texte = r.split(" ", 2)
+                for octet in texte.encode() + b"\r\n":
+                    conn.sendall(bytes([octet]))
+                    time.sleep(float(pause))
                 continue
             if r == "__SUITE_SOURDE__":
                 conn.sendall(b"+ go\r\n")

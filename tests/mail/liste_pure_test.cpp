@@ -88,14 +88,14 @@ TEST(PagesMails, HitsPages) {
 }
 
 TEST(PagesMails, SearchCommand) {
-    EXPECT_EQ(commande_recherche(std::nullopt), std::nullopt);
-    EXPECT_EQ(commande_recherche(""), std::nullopt);
-    EXPECT_EQ(commande_recherche(" \t\u00a0\u3000"), std::nullopt);
-    EXPECT_EQ(*commande_recherche(" facture "),
-              R"(UID SEARCH OR OR SUBJECT " facture " FROM " facture " TO " facture ")");
-    EXPECT_EQ(*commande_recherche("dit \"bonjour\"\r\n a\\b"),
-              R"(UID SEARCH OR OR SUBJECT "dit bonjour a\\b" FROM "dit bonjour a\\b" TO "dit bonjour a\\b")");
-    EXPECT_EQ(*commande_recherche("été"), "UID SEARCH OR OR SUBJECT \"été\" FROM \"été\" TO \"été\"");
+    EXPECT_EQ(critere_recherche(std::nullopt), std::nullopt);
+    EXPECT_EQ(critere_recherche(""), std::nullopt);
+    EXPECT_EQ(critere_recherche(" \t\u00a0\u3000"), std::nullopt);
+    EXPECT_EQ(*critere_recherche(" facture "),
+              R"(OR OR SUBJECT " facture " FROM " facture " TO " facture ")");
+    EXPECT_EQ(*critere_recherche("dit \"bonjour\"\r\n a\\b"),
+              R"(OR OR SUBJECT "dit bonjour a\\b" FROM "dit bonjour a\\b" TO "dit bonjour a\\b")");
+    EXPECT_EQ(*critere_recherche("été"), "OR OR SUBJECT \"été\" FROM \"été\" TO \"été\"");
 }
 
 TEST(PagesMails, RowsSortHighestUidFirstStably) {

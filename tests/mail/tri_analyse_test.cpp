@@ -89,7 +89,7 @@ TEST(TriSelection, FiltreDeTaille) {
     const std::map<std::uint32_t, std::uint64_t> tailles = {
         {1, 31'457'280}, {2, 31'457'281}, {3, 0}, {5, 4'000'000'000ull}};
     const std::vector<std::uint32_t> tranche = {1, 2, 3, 4, 5};
-    EXPECT_EQ(filtrer_taille(tranche, tailles), (std::vector<std::string>{"1", "3", "4"}));
+    EXPECT_EQ(filtrer_taille(tranche, tailles), (std::vector<std::uint32_t>{1, 3, 4}));
     EXPECT_FALSE(trop_gros(1, tailles));
     EXPECT_TRUE(trop_gros(2, tailles));
     EXPECT_FALSE(trop_gros(4, tailles));

@@ -5,6 +5,8 @@
 #include "lib/texte/base64.hpp"
 #include "mail/compte/session.hpp"
 #include "mail/imap/client.hpp"
+#include "mail/imap/drapeaux.hpp"
+#include "mail/imap/fetch.hpp"
 #include "mail/mime/analyse.hpp"
 
 namespace velquin::mail {
@@ -12,20 +14,11 @@ namespace velquin::mail {
 Resultat<std::string> lire_mail_brut(Application& app, std::string_view cle, std::string_view dossier,
                                      std::uint32_t uid, bool marquer) {
     return avec_session<std::string>(app, cle, dossier, [&](imap::Client& client) -> Resultat<std::string> {
-        const std::string u = std::to_string(uid);
-        auto reponses = client.executer("UID FETCH " + u + " BODY.PEEK[]");
-        if (!reponses) return reponses.erreur();
-        imap::Reponse* premiere = nullptr;
-        for (auto& r : *reponses)
-            if (r.nom == "FETCH") {
-                premiere = &r;
-                break;
-            }
-        std::string* corps = premiere ? premiere->corps_entier() : nullptr;
-        if (!corps) return erreur("Mail introuvable.");
-        std::string octets = std::move(*corps);
-        if (marquer) (void)client.executer("UID STORE " + u + " +FLAGS (\\Seen)");
-        return octets;
+        auto corps = imap::corps(client, uid);
+        if (!corps) return corps.erreur();
+        if (!*corps) return erreur("Mail introuvable.");
+        if (marquer) (void)imap::stocker_drapeau(client, uid, imap::kVu, true);
+        return std::move(**corps);
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "lib/texte/utf8.hpp"
 #include "mail/mime/dates.hpp"
+#include "mail/imap/recherche.hpp"
 #include "mail/mime/en_tetes_bruts.hpp"
 
 namespace velquin::mail {
@@ -42,15 +43,9 @@ std::vector<std::uint32_t> uids_page(const std::vector<std::uint32_t>& resultats
     return {debut, fin};
 }
 
-std::optional<std::string> commande_recherche(const std::optional<std::string>& recherche) {
+std::optional<std::string> critere_recherche(const std::optional<std::string>& recherche) {
     if (!recherche || rogner(utf8_remplacer(*recherche)).empty()) return std::nullopt;
-    std::string t;
-    for (char c : *recherche) {
-        if (c == '"' || c == '\r' || c == '\n') continue;
-        if (c == '\\') t += '\\';
-        t += c;
-    }
-    return "UID SEARCH OR OR SUBJECT \"" + t + "\" FROM \"" + t + "\" TO \"" + t + "\"";
+    return imap::critere_texte(*recherche);
 }
 
 std::pair<std::string, std::string> decoder_expediteur(const std::optional<std::vector<imap::Adresse>>& liste) {

@@ -43,13 +43,9 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> plage_page(std::uint32_t 
 // The UIDs of a page out of the hits sorted highest first.
 std::vector<std::uint32_t> uids_page(const std::vector<std::uint32_t>& resultats, std::uint32_t page);
 
-// The UID SEARCH command for a search text, or nullopt when the text is
-// absent, empty or white space only (list by position then). The text loses
-// its double quotes, CRs and LFs, and its backslashes are doubled.
-std::optional<std::string> commande_recherche(const std::optional<std::string>& recherche);
-
-// Distinct hits of the SEARCH responses, highest first.
-std::vector<std::uint32_t> resultats_recherche(const std::vector<imap::Reponse>& reponses);
+// The search criterion for a search text (imap::critere_texte), or nullopt
+// when the text is absent, empty or white space only (list by position then).
+std::optional<std::string> critere_recherche(const std::optional<std::string>& recherche);
 
 // (display name, address) of an envelope address list's first address.
 std::pair<std::string, std::string> decoder_expediteur(const std::optional<std::vector<imap::Adresse>>& liste);

@@ -1,4 +1,4 @@
-// Rows and hits read from the server's responses.
+// Rows read from the server's responses.
 
 #include <algorithm>
 
@@ -7,17 +7,6 @@
 #include "mail/mime/en_tetes_bruts.hpp"
 
 namespace velquin::mail {
-
-std::vector<std::uint32_t> resultats_recherche(const std::vector<imap::Reponse>& reponses) {
-    std::vector<std::uint32_t> uids;
-    for (const auto& r : reponses) {
-        auto n = r.recherche();
-        uids.insert(uids.end(), n.begin(), n.end());
-    }
-    std::sort(uids.begin(), uids.end(), std::greater<>());
-    uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
-    return uids;
-}
 
 LigneMail ligne_mail(const imap::Reponse& r) {
     LigneMail l;

@@ -1,10 +1,66 @@
 #include "mail/imap/client.hpp"
 
+#include <algorithm>
+
 #include "mail/imap/chaine.hpp"
 #include "mail/imap/lecteur.hpp"
 #include "mail/reseau/connexion.hpp"
 
 namespace velquin::mail::imap {
+
+namespace {
+
+std::string texte_plafond(std::size_t plafond) {
+    return "Le serveur a envoyé plus de " + std::to_string(plafond / (1024 * 1024)) +
+           " Mio en réponse à une seule commande.";
+}
+
+// The connection seen through the byte allowance of one command.
+class SourceBornee final : public reseau::Source {
+public:
+    SourceBornee(reseau::Source& dessous, std::size_t plafond) : dessous_(dessous), plafond_(plafond), reste_(plafond) {}
+
+    Resultat<Rien> ligne(std::string& dest, std::size_t max) override {
+        const std::size_t borne = std::min(max, reste_);
+        const std::size_t avant = dest.size();
+        if (auto r = dessous_.ligne(dest, borne); !r) {
+            if (borne < max && r.texte_erreur().starts_with(reseau::kLigneTropLongue))
+                return erreur(texte_plafond(plafond_));
+            return r;
+        }
+        reste_ -= std::min(reste_, dest.size() - avant + 2);
+        return Rien{};
+    }
+
+    Resultat<Rien> octets(std::string& dest, std::size_t n) override {
+        if (n > reste_) return erreur(texte_plafond(plafond_));
+        reste_ -= n;
+        return dessous_.octets(dest, n);
+    }
+
+private:
+    reseau::Source& dessous_;
+    std::size_t plafond_;
+    std::size_t reste_;
+};
+
+// The error of a tagged NO or BAD; nothing for OK.
+std::optional<std::string> refus(const Reponse& r) {
+    if (r.nom == "NO") return "No Response: " + r.texte;
+    if (r.nom == "BAD") return "Bad Response: " + r.texte;
+    return std::nullopt;
+}
+
+bool saut_de_ligne(std::string_view texte, char& trouve) {
+    for (char c : texte)
+        if (c == '\r' || c == '\n') {
+            trouve = c;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
 
 struct Client::Etat {
     reseau::Connexion connexion;
@@ -21,10 +77,17 @@ struct Client::Etat {
 
     std::string etiquette() { return "a" + std::to_string(++compteur); }
 
-    Resultat<Reponse> lire() {
-        auto r = lire_reponse(connexion);
+    Resultat<Reponse> lire(reseau::Source& source, std::size_t litteral) {
+        auto r = lire_reponse(source, kTailleMaxReponse, litteral);
         if (!r) return rompre(r.texte_erreur());
         return r;
+    }
+
+    // Opens the exchange of a new command: its time allowance starts now.
+    Resultat<Rien> commencer(std::string_view texte) {
+        if (rompu) return erreur(*rompu);
+        connexion.debuter_echange();
+        return envoyer(texte);
     }
 
     Resultat<Rien> envoyer(std::string_view texte) {
@@ -33,21 +96,27 @@ struct Client::Etat {
         return Rien{};
     }
 
-    // Reads up to the tagged answer of `etiquette`; untagged ones are gathered.
-    Resultat<std::vector<Reponse>> jusqu_a(const std::string& etiquette) {
-        std::vector<Reponse> gardees;
+    // Reads up to the tagged answer of `etiquette`; untagged ones go to the
+    // collector. `suite`, when given, is called on a continuation request
+    // instead of failing.
+    Resultat<Rien> jusqu_a(const std::string& etiquette, reseau::Source& source, const Collecteur& collecteur,
+                           const Plafonds& plafonds, const std::function<Resultat<bool>()>& suite = {}) {
         for (;;) {
-            auto r = lire();
+            auto r = lire(source, plafonds.litteral);
             if (!r) return r.erreur();
             Reponse& rep = *r;
-            if (rep.genre == Reponse::Genre::Suite) return rompre("Unexpected continuation request");
+            if (rep.genre == Reponse::Genre::Suite) {
+                if (!suite) return rompre("Unexpected continuation request");
+                auto s = suite();
+                if (!s) return s.erreur();
+                continue;
+            }
             if (rep.genre == Reponse::Genre::Etiquetee) {
                 if (rep.etiquette != etiquette) continue;
-                if (rep.nom == "NO") return erreur("No Response: " + rep.texte);
-                if (rep.nom == "BAD") return erreur("Bad Response: " + rep.texte);
-                return gardees;
+                if (auto e = refus(rep)) return erreur(std::move(*e));
+                return Rien{};
             }
-            gardees.push_back(std::move(rep));
+            if (collecteur) collecteur(rep);
         }
     }
 };
@@ -68,23 +137,33 @@ Resultat<Client> Client::connecter(std::string_view hote, std::uint16_t port, co
     if (!connexion) return connexion.erreur();
     if (auto r = connexion->demarrer_tls(hote, delais.connexion); !r) return r.erreur();
     connexion->limiter_inactivite(delais.inactivite);
+    connexion->limiter_debit(delais.debit_min);
+    connexion->debuter_echange();
     auto etat = std::make_unique<Etat>(Etat{std::move(*connexion), 0, {}, std::nullopt});
     // The greeting's content is not examined: one line.
     std::string accueil;
-    if (auto r = etat->connexion.ligne(accueil, kTailleMaxReponse); !r) return r.erreur();
+    SourceBornee source(etat->connexion, kOctetsMaxCommande);
+    if (auto r = source.ligne(accueil, kTailleMaxReponse); !r) return r.erreur();
     return Client(std::move(etat));
 }
 
-Resultat<std::vector<Reponse>> Client::executer(std::string_view commande) {
-    for (char c : commande)
-        if (c == '\r' || c == '\n') return erreur(texte_caractere_invalide(c));
+Resultat<Rien> Client::executer(std::string_view commande, const Collecteur& collecteur, const Plafonds& plafonds) {
+    if (char c; saut_de_ligne(commande, c)) return erreur(texte_caractere_invalide(c));
     if (etat_->rompu) return erreur(*etat_->rompu);
     const std::string etiquette = etat_->etiquette();
     std::string ligne;
     ligne.reserve(etiquette.size() + commande.size() + 3);
     ligne.append(etiquette).append(" ").append(commande).append("\r\n");
-    if (auto r = etat_->envoyer(ligne); !r) return r.erreur();
-    return etat_->jusqu_a(etiquette);
+    if (auto r = etat_->commencer(ligne); !r) return r.erreur();
+    SourceBornee source(etat_->connexion, plafonds.commande);
+    return etat_->jusqu_a(etiquette, source, collecteur, plafonds);
+}
+
+Resultat<std::vector<Reponse>> Client::executer(std::string_view commande) {
+    std::vector<Reponse> gardees;
+    auto r = executer(commande, [&](Reponse& rep) { gardees.push_back(std::move(rep)); });
+    if (!r) return r.erreur();
+    return gardees;
 }
 
 Resultat<Rien> Client::login(std::string_view utilisateur, std::string_view mot_de_passe) {
@@ -92,25 +171,23 @@ Resultat<Rien> Client::login(std::string_view utilisateur, std::string_view mot_
     if (!u) return u.erreur();
     auto m = chaine_imap(mot_de_passe);
     if (!m) return m.erreur();
-    auto r = executer("LOGIN " + *u + " " + *m);
-    if (!r) return r.erreur();
-    return Rien{};
+    return executer("LOGIN " + *u + " " + *m, {});
 }
 
 Resultat<Rien> Client::select(std::string_view dossier) {
     auto d = chaine_imap(dossier);
     if (!d) return d.erreur();
     etat_->selection = {};
-    auto r = executer("SELECT " + *d);
-    if (!r) return r.erreur();
+    // Only the last of each count is kept, however many the server sends.
     Selection s;
-    for (const Reponse& rep : *r) {
+    auto r = executer("SELECT " + *d, [&](Reponse& rep) {
         if (rep.nom == "EXISTS" && rep.numero) s.existe = *rep.numero;
         if (rep.nom == "OK") {
             if (auto v = rep.code_nombre("UIDVALIDITY")) s.uid_validite = v;
             if (auto v = rep.code_nombre("UIDNEXT")) s.uid_suivant = v;
         }
-    }
+    });
+    if (!r) return r.erreur();
     etat_->selection = s;
     return Rien{};
 }
@@ -120,38 +197,32 @@ const Selection& Client::selection() const { return etat_->selection; }
 Resultat<Rien> Client::append(std::string_view dossier, std::string_view drapeaux, std::string_view message) {
     auto d = chaine_imap(dossier);
     if (!d) return d.erreur();
-    for (char c : drapeaux)
-        if (c == '\r' || c == '\n') return erreur(texte_caractere_invalide(c));
+    if (char c; saut_de_ligne(drapeaux, c)) return erreur(texte_caractere_invalide(c));
     if (etat_->rompu) return erreur(*etat_->rompu);
     const std::string etiquette = etat_->etiquette();
     std::string ligne = etiquette + " APPEND " + *d;
     if (!drapeaux.empty()) ligne.append(" ").append(drapeaux);
     ligne.append(" {").append(std::to_string(message.size())).append("}\r\n");
-    if (auto r = etat_->envoyer(ligne); !r) return r.erreur();
-    // The message goes only once the server asked for it.
-    for (;;) {
-        auto r = etat_->lire();
-        if (!r) return r.erreur();
-        if (r->genre == Reponse::Genre::Suite) break;
-        if (r->genre == Reponse::Genre::Etiquetee && r->etiquette == etiquette) {
-            if (r->nom == "NO") return erreur("No Response: " + r->texte);
-            if (r->nom == "BAD") return erreur("Bad Response: " + r->texte);
-            return etat_->rompre("Unexpected completion before the message was sent");
-        }
-    }
-    if (auto r = etat_->envoyer(message); !r) return r.erreur();
-    if (auto r = etat_->envoyer("\r\n"); !r) return r.erreur();
-    auto fin = etat_->jusqu_a(etiquette);
-    if (!fin) return fin.erreur();
-    return Rien{};
+    if (auto r = etat_->commencer(ligne); !r) return r.erreur();
+    // The message goes only once the server asked for it, and only once.
+    bool envoye = false;
+    SourceBornee source(etat_->connexion, kOctetsMaxCommande);
+    auto r = etat_->jusqu_a(etiquette, source, {}, {}, [&]() -> Resultat<bool> {
+        if (envoye) return etat_->rompre("Unexpected continuation request");
+        envoye = true;
+        if (auto e = etat_->envoyer(message); !e) return e.erreur();
+        if (auto e = etat_->envoyer("\r\n"); !e) return e.erreur();
+        return true;
+    });
+    if (r && !envoye) return etat_->rompre("Unexpected completion before the message was sent");
+    return r;
 }
 
 Resultat<Rien> Client::logout() {
-    auto r = executer("LOGOUT");
+    auto r = executer("LOGOUT", {});
     etat_->connexion.fermer();
     etat_->rompu = "Connection Lost";
-    if (!r) return r.erreur();
-    return Rien{};
+    return r;
 }
 
 }  // namespace velquin::mail::imap

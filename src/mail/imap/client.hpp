@@ -2,7 +2,10 @@
 // IMAP client over implicit TLS.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,12 +17,27 @@
 
 namespace velquin::mail::imap {
 
-// Time limits: connecting plus the TLS handshake, and a read or write that
-// makes no progress.
+// Time limits: connecting plus the TLS handshake, a read or write that makes
+// no progress, and the whole exchange of one command: `inactivite` plus one
+// second per `debit_min` bytes that went either way.
 struct Delais {
     std::chrono::milliseconds connexion{30'000};
     std::chrono::milliseconds inactivite{60'000};
+    std::size_t debit_min = 8 * 1024;
 };
+
+// Bytes the server may send in answer to one command (its lines and literals
+// together, the tagged answer included), and the longest literal kept: a
+// longer one is read and dropped, only its size is left.
+inline constexpr std::size_t kOctetsMaxCommande = 64u * 1024u * 1024u;
+struct Plafonds {
+    std::size_t commande = kOctetsMaxCommande;
+    std::size_t litteral = std::numeric_limits<std::size_t>::max();
+};
+
+// Receives each untagged response of a command as it arrives and keeps what it
+// asked for (it may move from the response); the rest is freed at once.
+using Collecteur = std::function<void(Reponse&)>;
 
 // What the last SELECT reported.
 struct Selection {
@@ -45,9 +63,13 @@ public:
     Resultat<Rien> select(std::string_view dossier);
     const Selection& selection() const;
 
-    // Sends "<tag> <commande>" and gathers the untagged responses until the
-    // tagged one. NO gives "No Response: {}", BAD "Bad Response: {}". A
-    // command holding CR or LF is refused before sending.
+    // Sends "<tag> <commande>" and hands the untagged responses to the
+    // collector until the tagged one. NO gives "No Response: {}", BAD "Bad
+    // Response: {}". A command holding CR or LF is refused before sending.
+    // More than `plafonds.commande` bytes in answer ends the session with
+    // "Le serveur a envoyé plus de {n} Mio en réponse à une seule commande.".
+    Resultat<Rien> executer(std::string_view commande, const Collecteur& collecteur, const Plafonds& plafonds = {});
+    // The same, every untagged response gathered.
     Resultat<std::vector<Reponse>> executer(std::string_view commande);
 
     // APPEND to a folder (quoted) with a flag list such as "(\Seen)" (empty:

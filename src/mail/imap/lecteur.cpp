@@ -10,6 +10,8 @@ namespace velquin::mail::imap {
 namespace {
 
 constexpr int kProfondeurMax = 256;
+// Literals dropped unread are taken in pieces this large.
+constexpr std::size_t kMorceauEcarte = 1024 * 1024;
 
 // Ends the parse of one response; `source` marks the source's own errors,
 // which pass through unchanged.
@@ -53,7 +55,8 @@ std::string extrait(std::string_view ligne) {
 
 class Analyseur {
 public:
-    Analyseur(reseau::Source& source, std::size_t budget) : source_(source), budget_(budget) {}
+    Analyseur(reseau::Source& source, std::size_t budget, std::size_t litteral_garde)
+        : source_(source), budget_(budget), litteral_garde_(litteral_garde) {}
 
     Reponse lire() {
         lire_ligne();
@@ -77,6 +80,8 @@ public:
 private:
     reseau::Source& source_;
     std::size_t budget_;
+    std::size_t litteral_garde_;
+    std::size_t valeurs_ = 0;
     std::string ligne_;
     std::size_t pos_ = 0;
     int profondeur_ = 0;
@@ -173,6 +178,7 @@ private:
             while (true) {
                 espaces();
                 if (fin()) break;
+                if (r.nom == "SEARCH" && nombre_compact(r.nombres)) continue;
                 r.donnees.push_back(valeur());
                 if (!fin() && courant() != ' ') refuser("expected a space");
             }
@@ -186,7 +192,25 @@ private:
             refuser("FETCH data");
     }
 
+    // A SEARCH hit kept as a bare number: millions of them stay small.
+    bool nombre_compact(std::vector<std::uint32_t>& nombres) {
+        const std::size_t debut = pos_;
+        while (!fin() && chiffre(courant())) ++pos_;
+        if (pos_ > debut && (fin() || courant() == ' ')) {
+            const auto n = lire_nombre(std::string_view(ligne_).substr(debut, pos_ - debut));
+            if (n && *n <= std::numeric_limits<std::uint32_t>::max()) {
+                nombres.push_back(static_cast<std::uint32_t>(*n));
+                return true;
+            }
+        }
+        pos_ = debut;
+        return false;
+    }
+
     Valeur valeur() {
+        if (++valeurs_ > kValeursMaxReponse)
+            throw Fatal{"Le serveur a envoyé une réponse de plus de " + std::to_string(kValeursMaxReponse) +
+                        " valeurs."};
         const char c = courant();
         if (c == '(') return liste();
         if (c == '"') return chaine();
@@ -244,10 +268,24 @@ private:
         if (*n > budget_)
             throw Fatal{"Literal of " + std::to_string(*n) + " bytes exceeds the limit of " +
                         std::to_string(kTailleMaxReponse) + " bytes"};
+        const auto taille = static_cast<std::size_t>(*n);
         Valeur v;
         v.genre = Valeur::Genre::Litteral;
-        if (auto r = source_.octets(v.texte, static_cast<std::size_t>(*n)); !r) throw Fatal{r.texte_erreur()};
-        budget_ -= static_cast<std::size_t>(*n);
+        if (taille > litteral_garde_) {
+            // Read and dropped a piece at a time: only its size is kept.
+            v.genre = Valeur::Genre::Ecarte;
+            v.nombre = taille;
+            std::string morceau;
+            for (std::size_t reste = taille; reste > 0;) {
+                const std::size_t pas = std::min(reste, kMorceauEcarte);
+                morceau.clear();
+                if (auto r = source_.octets(morceau, pas); !r) throw Fatal{r.texte_erreur()};
+                reste -= pas;
+            }
+        } else if (auto r = source_.octets(v.texte, taille); !r) {
+            throw Fatal{r.texte_erreur()};
+        }
+        budget_ -= taille;
         // The response goes on on the next line.
         lire_ligne();
         return v;
@@ -295,9 +333,9 @@ private:
 
 }  // namespace
 
-Resultat<Reponse> lire_reponse(reseau::Source& source, std::size_t taille_max) {
+Resultat<Reponse> lire_reponse(reseau::Source& source, std::size_t taille_max, std::size_t litteral_garde) {
     try {
-        Analyseur a(source, taille_max);
+        Analyseur a(source, taille_max, litteral_garde);
         return a.lire();
     } catch (const Echec& e) {
         return erreur(e.texte);

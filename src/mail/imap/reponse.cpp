@@ -116,13 +116,7 @@ std::optional<Enveloppe> Reponse::enveloppe() const {
     return e;
 }
 
-const std::string* Reponse::corps() const {
-    const Valeur* v = attribut("BODY[]");
-    if (!v || !v->est_texte()) return nullptr;
-    return &v->texte;
-}
-
-const std::string* Reponse::corps_entier() const {
+const Valeur* Reponse::corps_entier() const {
     if (nom != "FETCH" || donnees.empty() || !donnees[0].est_liste()) return nullptr;
     const auto& l = donnees[0].liste;
     for (std::size_t i = 0; i + 1 < l.size(); i += 2) {
@@ -131,14 +125,14 @@ const std::string* Reponse::corps_entier() const {
         if (!egal_sans_casse(n, "BODY[]") && !egal_sans_casse(n, "BODY.PEEK[]") && !egal_sans_casse(n, "RFC822"))
             continue;
         const Valeur& v = l[i + 1];
-        if (v.genre == Valeur::Genre::Chaine || v.genre == Valeur::Genre::Litteral) return &v.texte;
+        if (v.genre == Valeur::Genre::Chaine || v.genre == Valeur::Genre::Litteral ||
+            v.genre == Valeur::Genre::Ecarte)
+            return &v;
     }
     return nullptr;
 }
 
-std::string* Reponse::corps_entier() {
-    return const_cast<std::string*>(std::as_const(*this).corps_entier());
-}
+Valeur* Reponse::corps_entier() { return const_cast<Valeur*>(std::as_const(*this).corps_entier()); }
 
 std::optional<DossierListe> Reponse::dossier() const {
     if ((nom != "LIST" && nom != "LSUB") || donnees.size() < 3 || !donnees[0].est_liste()) return std::nullopt;
@@ -153,8 +147,8 @@ std::optional<DossierListe> Reponse::dossier() const {
 }
 
 std::vector<std::uint32_t> Reponse::recherche() const {
-    std::vector<std::uint32_t> r;
-    if (nom != "SEARCH") return r;
+    if (nom != "SEARCH") return {};
+    std::vector<std::uint32_t> r = nombres;
     for (const Valeur& v : donnees)
         if (auto n = en_u32(&v)) r.push_back(*n);
     return r;

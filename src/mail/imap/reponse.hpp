@@ -10,12 +10,13 @@
 namespace velquin::mail::imap {
 
 // One value of a response: atom, number, quoted string, literal, NIL or a
-// parenthesised list. Strings and literals hold their raw bytes.
+// parenthesised list. Strings and literals hold their raw bytes; a literal
+// too long to keep was dropped unread (Ecarte) and only its size is left.
 struct Valeur {
-    enum class Genre { Atome, Nombre, Chaine, Litteral, Nil, Liste };
+    enum class Genre { Atome, Nombre, Chaine, Litteral, Ecarte, Nil, Liste };
     Genre genre = Genre::Nil;
     std::string texte;            // atom, number as written, string or literal bytes
-    std::uint64_t nombre = 0;     // Nombre only
+    std::uint64_t nombre = 0;     // Nombre, and the size of an Ecarte literal
     std::vector<Valeur> liste;    // Liste only
 
     bool est_nil() const { return genre == Genre::Nil; }
@@ -63,6 +64,7 @@ struct Reponse {
     std::optional<std::uint32_t> numero;   // "* 12 FETCH", "* 5 EXISTS"
     std::string nom;                       // upper-cased: "FETCH", "LIST", "OK", "EXISTS"...
     std::vector<Valeur> donnees;           // values after the name
+    std::vector<std::uint32_t> nombres;    // SEARCH numbers
     std::string code;                      // response code of a status: "UIDVALIDITY 3857529045"
     std::string texte;                     // human text of a status or continuation
 
@@ -74,16 +76,15 @@ struct Reponse {
     std::optional<std::vector<std::string>> drapeaux() const; // FLAGS
     std::optional<std::string> date_interne() const;          // INTERNALDATE, as sent
     std::optional<Enveloppe> enveloppe() const;               // ENVELOPE
-    const std::string* corps() const;                         // BODY[] bytes
     // The first whole-message body (BODY[], BODY.PEEK[] or RFC822) that
-    // carries data (a string or a literal); nullptr when there is none. The
-    // other form lets an owner move the bytes out.
-    const std::string* corps_entier() const;
-    std::string* corps_entier();
+    // carries data (a string, a literal or a dropped literal); nullptr when
+    // there is none. The other form lets an owner move the bytes out.
+    const Valeur* corps_entier() const;
+    Valeur* corps_entier();
 
     // LIST / LSUB data; nullopt for other responses or a malformed one.
     std::optional<DossierListe> dossier() const;
-    // SEARCH numbers (empty for other responses).
+    // SEARCH numbers, in the order sent (empty for other responses).
     std::vector<std::uint32_t> recherche() const;
     // A number inside the response code, e.g. code_nombre("UIDNEXT").
     std::optional<std::uint32_t> code_nombre(std::string_view cle) const;

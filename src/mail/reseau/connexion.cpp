@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -28,6 +29,8 @@ using Horloge = std::chrono::steady_clock;
 
 // First room made for the bytes of a counted read.
 constexpr std::size_t kPasMinimal = 64 * 1024;
+// Bytes handed to TLS per write, so that progress is seen as it is made.
+constexpr std::size_t kPasEcriture = 256 * 1024;
 
 // A socket BIO that writes with MSG_NOSIGNAL: a peer that closed the
 // connection must give an error, not SIGPIPE.
@@ -93,6 +96,43 @@ int attendre(int fd, short evenements, std::chrono::milliseconds delai) {
     }
 }
 
+std::string variable(const char* nom) {
+    const char* v = std::getenv(nom);
+    return v ? std::string(v) + '\n' : std::string();
+}
+
+// The process's one client context: system trust store, peer verified, TLS
+// 1.2 at least. The trust store is loaded once; it is built again only when
+// SSL_CERT_FILE or SSL_CERT_DIR name other certificates. Each caller gets its
+// own reference.
+SSL_CTX* contexte_tls(std::string& echec) {
+    static std::mutex verrou;
+    static SSL_CTX* partage = nullptr;
+    static std::string source;
+    const std::string cle = variable("SSL_CERT_FILE") + variable("SSL_CERT_DIR");
+    std::lock_guard garde(verrou);
+    if (!partage || cle != source) {
+        ERR_clear_error();
+        SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+        if (!ctx) {
+            echec = texte_openssl();
+            return nullptr;
+        }
+        SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+        if (SSL_CTX_set_default_verify_paths(ctx) != 1) {
+            echec = texte_openssl();
+            SSL_CTX_free(ctx);
+            return nullptr;
+        }
+        if (partage) SSL_CTX_free(partage);
+        partage = ctx;
+        source = cle;
+    }
+    SSL_CTX_up_ref(partage);
+    return partage;
+}
+
 bool adresse_ip(const std::string& hote) {
     unsigned char buf[sizeof(in6_addr)];
     return inet_pton(AF_INET, hote.c_str(), buf) == 1 || inet_pton(AF_INET6, hote.c_str(), buf) == 1;
@@ -105,6 +145,13 @@ std::string texte_duree(std::chrono::milliseconds d) {
     return std::to_string(d.count()) + " ms";
 }
 
+std::string texte_trop_lent(std::size_t octets_par_seconde, std::chrono::milliseconds inactivite) {
+    const std::string debit = octets_par_seconde % 1024 == 0 ? std::to_string(octets_par_seconde / 1024) + " Kio"
+                                                             : std::to_string(octets_par_seconde) + " octets";
+    return "Le serveur est trop lent : moins de " + debit + " par seconde en moyenne au-delà des " +
+           texte_duree(inactivite) + " d'un échange.";
+}
+
 struct Connexion::Etat {
     int fd = -1;
     SSL_CTX* ctx = nullptr;
@@ -112,7 +159,33 @@ struct Connexion::Etat {
     std::string tampon;
     std::size_t debut = 0;
     std::chrono::milliseconds inactivite{60'000};
+    std::size_t debit_min = 0;
+    Horloge::time_point debut_echange{};
+    Horloge::time_point dernier_progres{};
+    std::uint64_t octets_echange = 0;
     Echec echec = Echec::Aucun;
+
+    // How long the next wait may last, and the error when it runs out.
+    struct Attente {
+        std::chrono::milliseconds delai;
+        bool echeance;  // the exchange's allowance, not the no-progress limit
+    };
+    Attente attente() const {
+        if (debit_min == 0) return {inactivite, false};
+        const auto permis = inactivite + std::chrono::milliseconds(octets_echange * 1000 / debit_min);
+        const auto reste =
+            std::chrono::duration_cast<std::chrono::milliseconds>(debut_echange + permis - Horloge::now());
+        if (reste >= inactivite) return {inactivite, false};
+        return {std::max(reste, std::chrono::milliseconds(0)), true};
+    }
+    void progres(std::size_t n) {
+        octets_echange += n;
+        dernier_progres = Horloge::now();
+    }
+    // Past the exchange's allowance: a peer that has been silent for about the
+    // whole no-progress limit gets that limit's text.
+    bool trop_lent_plutot_que_muet() const { return (Horloge::now() - dernier_progres) * 10 < inactivite * 9; }
+    Erreur trop_lent() { return echouer(Echec::Delai, texte_trop_lent(debit_min, inactivite)); }
 
     ~Etat() { liberer(); }
 
@@ -141,7 +214,10 @@ struct Connexion::Etat {
                 ERR_clear_error();
                 std::size_t lu = 0;
                 const int r = SSL_read_ex(ssl, dest, n, &lu);
-                if (r == 1) return lu;
+                if (r == 1) {
+                    progres(lu);
+                    return lu;
+                }
                 const int e = SSL_get_error(ssl, r);
                 if (e == SSL_ERROR_ZERO_RETURN) return perte();
                 if (e == SSL_ERROR_WANT_WRITE) attente = POLLOUT;
@@ -157,12 +233,17 @@ struct Connexion::Etat {
                 }
             } else {
                 const ssize_t r = ::recv(fd, dest, n, 0);
-                if (r > 0) return static_cast<std::size_t>(r);
+                if (r > 0) {
+                    progres(static_cast<std::size_t>(r));
+                    return static_cast<std::size_t>(r);
+                }
                 if (r == 0) return perte();
                 if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                     return echouer(Echec::Reseau, texte_erreur_systeme(errno));
             }
-            const int p = attendre(fd, attente, inactivite);
+            const Attente a = this->attente();
+            const int p = a.delai.count() > 0 ? attendre(fd, attente, a.delai) : 0;
+            if (p == 0 && a.echeance && trop_lent_plutot_que_muet()) return trop_lent();
             if (p == 0)
                 return echouer(Echec::Delai, "Timed out: the server sent nothing for " + texte_duree(inactivite));
             if (p < 0) return echouer(Echec::Reseau, texte_erreur_systeme(errno));
@@ -247,11 +328,9 @@ Resultat<Rien> Connexion::demarrer_tls(std::string_view hote_vue, std::chrono::m
     e.tampon.clear();
     e.debut = 0;
     ERR_clear_error();
-    e.ctx = SSL_CTX_new(TLS_client_method());
-    if (!e.ctx) return e.echouer(Echec::Tls, texte_openssl());
-    SSL_CTX_set_min_proto_version(e.ctx, TLS1_2_VERSION);
-    SSL_CTX_set_verify(e.ctx, SSL_VERIFY_PEER, nullptr);
-    if (SSL_CTX_set_default_verify_paths(e.ctx) != 1) return e.echouer(Echec::Tls, texte_openssl());
+    std::string echec;
+    if (!e.ctx) e.ctx = contexte_tls(echec);
+    if (!e.ctx) return e.echouer(Echec::Tls, echec);
     e.ssl = SSL_new(e.ctx);
     if (!e.ssl) return e.echouer(Echec::Tls, texte_openssl());
 
@@ -309,6 +388,13 @@ bool Connexion::chiffree() const { return etat_ && etat_->ssl; }
 
 void Connexion::limiter_inactivite(std::chrono::milliseconds delai) { etat_->inactivite = delai; }
 
+void Connexion::limiter_debit(std::size_t octets_par_seconde) { etat_->debit_min = octets_par_seconde; }
+
+void Connexion::debuter_echange() {
+    etat_->debut_echange = etat_->dernier_progres = Horloge::now();
+    etat_->octets_echange = 0;
+}
+
 Resultat<Rien> Connexion::ecrire(std::string_view octets) {
     Etat& e = *etat_;
     if (e.fd < 0) return e.perte();
@@ -317,9 +403,10 @@ Resultat<Rien> Connexion::ecrire(std::string_view octets) {
         if (e.ssl) {
             ERR_clear_error();
             std::size_t ecrit = 0;
-            const int r = SSL_write_ex(e.ssl, octets.data(), octets.size(), &ecrit);
+            const int r = SSL_write_ex(e.ssl, octets.data(), std::min(octets.size(), kPasEcriture), &ecrit);
             if (r == 1) {
                 octets.remove_prefix(ecrit);
+                e.progres(ecrit);
                 continue;
             }
             const int code = SSL_get_error(e.ssl, r);
@@ -334,13 +421,16 @@ Resultat<Rien> Connexion::ecrire(std::string_view octets) {
             const ssize_t r = ::send(e.fd, octets.data(), octets.size(), MSG_NOSIGNAL);
             if (r >= 0) {
                 octets.remove_prefix(static_cast<std::size_t>(r));
+                e.progres(static_cast<std::size_t>(r));
                 continue;
             }
             if (errno == EPIPE) return e.perte();
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                 return e.echouer(Echec::Reseau, texte_erreur_systeme(errno));
         }
-        const int p = attendre(e.fd, attente, e.inactivite);
+        const Etat::Attente a = e.attente();
+        const int p = a.delai.count() > 0 ? attendre(e.fd, attente, a.delai) : 0;
+        if (p == 0 && a.echeance && e.trop_lent_plutot_que_muet()) return e.trop_lent();
         if (p == 0)
             return e.echouer(Echec::Delai,
                              "Timed out: the server took no data for " + texte_duree(e.inactivite));
@@ -358,7 +448,7 @@ Resultat<Rien> Connexion::ligne(std::string& dest, std::size_t max) {
         const auto fin = dispo.find('\n');
         const std::size_t pris = fin == std::string_view::npos ? dispo.size() : fin;
         // Allow one byte more than max for the CR that may end the line.
-        if (longueur + pris > max + 1) return erreur("Line longer than " + std::to_string(max) + " bytes");
+        if (longueur + pris > max + 1) return erreur(std::string(kLigneTropLongue) + std::to_string(max) + " bytes");
         dest.append(dispo.substr(0, pris));
         longueur += pris;
         if (fin != std::string_view::npos) {
@@ -367,7 +457,7 @@ Resultat<Rien> Connexion::ligne(std::string& dest, std::size_t max) {
                 dest.pop_back();
                 --longueur;
             }
-            if (longueur > max) return erreur("Line longer than " + std::to_string(max) + " bytes");
+            if (longueur > max) return erreur(std::string(kLigneTropLongue) + std::to_string(max) + " bytes");
             return Rien{};
         }
         e.debut = e.tampon.size();

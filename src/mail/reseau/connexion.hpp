@@ -35,6 +35,13 @@ public:
 
     // A read or write that makes no progress for this long fails.
     void limiter_inactivite(std::chrono::milliseconds delai);
+    // Bounds each exchange as a whole (0: no bound): it fails once it has
+    // lasted the no-progress limit plus one second per `octets_par_seconde`
+    // bytes read or written since debuter_echange(), so a peer that drips
+    // bytes can't hold it for ever while an honest slow link gets the time
+    // its bytes need.
+    void limiter_debit(std::size_t octets_par_seconde);
+    void debuter_echange();
 
     Resultat<Rien> ecrire(std::string_view octets);
     Resultat<Rien> ligne(std::string& dest, std::size_t max) override;
@@ -52,5 +59,8 @@ private:
 
 // "12 s", or "500 ms" when not a whole number of seconds.
 std::string texte_duree(std::chrono::milliseconds d);
+
+// The error of an exchange past its allowance.
+std::string texte_trop_lent(std::size_t octets_par_seconde, std::chrono::milliseconds inactivite);
 
 }  // namespace velquin::mail::reseau

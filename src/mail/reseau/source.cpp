@@ -10,7 +10,7 @@ Resultat<Rien> SourceMemoire::ligne(std::string& dest, std::size_t max) {
     }
     std::size_t longueur = fin;
     if (longueur > 0 && reste_[longueur - 1] == '\r') --longueur;
-    if (longueur > max) return erreur("Line longer than " + std::to_string(max) + " bytes");
+    if (longueur > max) return erreur(std::string(kLigneTropLongue) + std::to_string(max) + " bytes");
     dest.append(reste_.substr(0, longueur));
     reste_.remove_prefix(fin + 1);
     return Rien{};

@@ -23,6 +23,8 @@ public:
 
 // Text of the end of the bytes (the peer closed the connection).
 inline constexpr std::string_view kFinDeFlux = "Connection Lost";
+// How the error of a line longer than allowed begins.
+inline constexpr std::string_view kLigneTropLongue = "Line longer than ";
 
 // A source over bytes held in memory; its end reads as kFinDeFlux.
 class SourceMemoire final : public Source {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "lib/texte/base64.hpp"
@@ -61,22 +62,34 @@ struct Connexion::Etat {
     std::set<std::string> extensions;  // EHLO keywords, upper-cased
     std::set<std::string> mecanismes;  // AUTH mechanisms, upper-cased
     bool ferme = false;
+    // Set once the connection failed (network, time limit, unreadable reply):
+    // it gets no further command, QUIT included.
+    std::optional<std::string> rompu;
+
+    Erreur rompre(Erreur e) {
+        rompu = e.texte;
+        connexion.fermer();
+        return e;
+    }
 
     Erreur echec_reseau(const Erreur& e) {
-        if (connexion.dernier_echec() == reseau::Echec::Tls) return genre("tls error", e.texte);
-        return genre("network error", e.texte);
+        if (connexion.dernier_echec() == reseau::Echec::Tls) return rompre(genre("tls error", e.texte));
+        return rompre(genre("network error", e.texte));
     }
 
     Resultat<Reponse> lire() {
         auto r = lire_reponse(connexion);
         if (!r) {
             if (connexion.dernier_echec() != reseau::Echec::Aucun) return echec_reseau(r.erreur());
-            return genre("response error", r.texte_erreur());
+            return rompre(genre("response error", r.texte_erreur()));
         }
         return r;
     }
 
+    // Each command is one exchange, bounded as a whole.
     Resultat<Reponse> commande(std::string_view ligne) {
+        if (rompu) return erreur(*rompu);
+        connexion.debuter_echange();
         if (auto w = connexion.ecrire(ligne); !w) return echec_reseau(w.erreur());
         return lire();
     }
@@ -150,7 +163,9 @@ Resultat<Connexion> Connexion::ouvrir(const Parametres& p) {
     auto c = reseau::Connexion::connecter(p.hote, p.port, delai);
     if (!c) return genre("Connection error", c.texte_erreur());
     c->limiter_inactivite(delai);
-    auto etat = std::make_unique<Etat>(Etat{std::move(*c), {}, {}, false});
+    c->limiter_debit(p.debit_min);
+    c->debuter_echange();
+    auto etat = std::make_unique<Etat>(Etat{std::move(*c), {}, {}, false, std::nullopt});
     Etat& e = *etat;
     if (p.port == 465) {
         if (auto t = e.connexion.demarrer_tls(p.hote, delai); !t) return genre("tls error", t.texte_erreur());
@@ -178,6 +193,10 @@ Resultat<Reponse> Connexion::noop() {
 
 Resultat<Rien> Connexion::quit() {
     if (etat_->ferme) return genre(kFerme, "");
+    if (etat_->rompu) {
+        etat_->ferme = true;
+        return erreur(*etat_->rompu);
+    }
     auto r = etat_->commande_positive("QUIT\r\n");
     etat_->ferme = true;
     etat_->connexion.fermer();
@@ -191,6 +210,7 @@ Resultat<Rien> Connexion::envoyer(std::string_view expediteur, const std::vector
                                   std::string_view message) {
     Etat& e = *etat_;
     if (e.ferme) return genre(kFerme, "");
+    if (e.rompu) return erreur(*e.rompu);
     if (destinataires.empty()) return genre("internal client error", "missing destination address");
     bool non_ascii = !ascii(expediteur);
     if (!adresse_sure(expediteur)) return genre("internal client error", "invalid address");

@@ -4,6 +4,7 @@
 // followed by ": " and the cause.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@ struct Parametres {
     std::string utilisateur;
     std::string mot_de_passe;
     std::chrono::seconds delai{30};  // connecting, and each read and write
+    // Each command's exchange (DATA's included) lasts at most `delai` plus
+    // one second per this many bytes that went either way.
+    std::size_t debit_min = 8 * 1024;
 };
 
 class Connexion {
@@ -35,6 +39,7 @@ public:
 
     Resultat<Reponse> noop();
     // "QUIT", then closes; later calls answer "transport has been shut down".
+    // After a failed exchange nothing is sent: the failure's text again.
     Resultat<Rien> quit();
     // The server offered SMTPUTF8 in its last EHLO answer.
     bool smtputf8() const;

@@ -5,6 +5,8 @@
 #include <span>
 
 #include "mail/imap/client.hpp"
+#include "mail/imap/fetch.hpp"
+#include "mail/imap/recherche.hpp"
 #include "mail/mime/analyse.hpp"
 #include "mail/tri/limites.hpp"
 #include "mail/tri/mail_tri.hpp"
@@ -14,58 +16,26 @@ namespace velquin::mail::tri {
 
 namespace {
 
-std::string joindre(const std::vector<std::string>& uids) {
-    std::string r;
-    for (const auto& u : uids) {
-        if (!r.empty()) r += ',';
-        r += u;
-    }
-    return r;
-}
-
-Resultat<std::vector<std::uint32_t>> rechercher(imap::Client& client, const std::string& critere) {
-    auto r = client.executer("UID SEARCH " + critere);
-    if (!r) return r.erreur();
-    std::vector<std::uint32_t> uids;
-    for (const auto& rep : *r)
-        for (std::uint32_t u : rep.recherche()) uids.push_back(u);
-    return uids;
-}
-
-Resultat<std::map<std::uint32_t, std::uint64_t>> tailles(imap::Client& client, std::span<const std::uint32_t> lot) {
-    auto r = client.executer("UID FETCH " + ensemble_uids(lot) + " (UID RFC822.SIZE)");
-    if (!r) return r.erreur();
-    std::map<std::uint32_t, std::uint64_t> t;
-    for (const auto& rep : *r) {
-        if (rep.nom != "FETCH") continue;
-        if (auto uid = rep.uid()) t[*uid] = rep.taille().value_or(0);
-    }
-    return t;
-}
-
 // One run: too-big entries in UID order, then the fetched mails in the
-// server's order. The run's bodies are dropped when it returns.
+// server's order, each analysed as it arrives and its body dropped at once. A
+// body longer than the limit, whatever size was announced, is too big too.
 Resultat<Rien> importer_tranche(imap::Client& client, std::span<const std::uint32_t> tranche,
                                 const std::map<std::uint32_t, std::uint64_t>& t, std::vector<MailTri>& mails) {
     for (std::uint32_t u : tranche)
         if (trop_gros(u, t)) mails.push_back(mail_trop_gros(u));
     const auto a_lire = filtrer_taille(tranche, t);
     if (a_lire.empty()) return Rien{};
-    auto r = client.executer("UID FETCH " + joindre(a_lire) + " (UID INTERNALDATE BODY.PEEK[])");
-    if (!r) return r.erreur();
-    for (auto& rep : *r) {
-        auto uid = rep.uid();
-        const std::string* corps = rep.corps();
-        if (rep.nom == "FETCH" && uid && corps != nullptr) {
-            if (auto analyse = mime::analyser_mail(*corps)) {
-                auto date = rep.date_interne();
-                mails.push_back(construire_mail_tri(
-                    *uid, *analyse, date ? std::optional<std::string_view>(*date) : std::nullopt));
-            }
+    return imap::corps_par_lot(client, a_lire, TAILLE_MAX_MAIL, [&](const imap::CorpsRecu& recu) {
+        if (!recu.octets) {
+            mails.push_back(mail_trop_gros(recu.uid));
+            return;
         }
-        rep = imap::Reponse{};  // each source freed once read
-    }
-    return Rien{};
+        if (auto analyse = mime::analyser_mail(*recu.octets)) {
+            const auto& date = recu.date_interne;
+            mails.push_back(construire_mail_tri(
+                recu.uid, *analyse, date ? std::optional<std::string_view>(*date) : std::nullopt));
+        }
+    });
 }
 
 }  // namespace
@@ -76,13 +46,13 @@ Resultat<LotTri> importer_sur_session(imap::Client& client, std::optional<std::u
     lot.uid_validity = client.selection().uid_validite.value_or(0);
     lot.uid_suivant = client.selection().uid_suivant.value_or(0);
 
-    auto trouves = rechercher(client, critere_recherche(depuis_uid, depuis_date));
+    auto trouves = imap::rechercher(client, critere_recherche(depuis_uid, depuis_date));
     if (!trouves) return trouves.erreur();
     auto choix = choisir_lot(std::move(*trouves), depuis_uid, max);
     if (choix.lot.empty()) return lot;
     lot.reste = choix.reste;
 
-    auto t = tailles(client, choix.lot);
+    auto t = imap::tailles(client, choix.lot);
     if (!t) return t.erreur();
     const std::span<const std::uint32_t> tout(choix.lot);
     for (std::size_t debut = 0; debut < tout.size(); debut += TRANCHE_CORPS) {

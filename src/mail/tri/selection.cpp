@@ -3,30 +3,20 @@
 #include <algorithm>
 #include <limits>
 
+#include "mail/imap/recherche.hpp"
 #include "mail/tri/limites.hpp"
 
 namespace velquin::mail::tri {
-
-namespace {
-
-constexpr std::string_view JAMAIS = "SINCE 1-Jan-2100";
-
-bool date_imap_simple(std::string_view d) {
-    return std::all_of(d.begin(), d.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-    });
-}
-
-}  // namespace
 
 std::string critere_recherche(std::optional<std::uint32_t> depuis_uid,
                               const std::optional<std::string>& depuis_date) {
     if (depuis_uid) {
         std::uint32_t debut = *depuis_uid == std::numeric_limits<std::uint32_t>::max() ? *depuis_uid : *depuis_uid + 1;
-        return "UID " + std::to_string(debut) + ":*";
+        return imap::critere_uids_depuis(debut);
     }
-    if (depuis_date) return date_imap_simple(*depuis_date) ? "SINCE " + *depuis_date : std::string(JAMAIS);
-    return std::string(JAMAIS);
+    if (depuis_date)
+        if (auto c = imap::critere_depuis_date(*depuis_date)) return *c;
+    return std::string(imap::kCritereAucun);
 }
 
 std::uint32_t taille_lot(std::uint32_t max) { return std::clamp<std::uint32_t>(max, 1, LOT_MAX); }
@@ -50,11 +40,11 @@ bool trop_gros(std::uint32_t uid, const std::map<std::uint32_t, std::uint64_t>& 
     return it != tailles.end() && it->second > TAILLE_MAX_MAIL;
 }
 
-std::vector<std::string> filtrer_taille(std::span<const std::uint32_t> tranche,
-                                        const std::map<std::uint32_t, std::uint64_t>& tailles) {
-    std::vector<std::string> r;
+std::vector<std::uint32_t> filtrer_taille(std::span<const std::uint32_t> tranche,
+                                          const std::map<std::uint32_t, std::uint64_t>& tailles) {
+    std::vector<std::uint32_t> r;
     for (std::uint32_t u : tranche)
-        if (!trop_gros(u, tailles)) r.push_back(std::to_string(u));
+        if (!trop_gros(u, tailles)) r.push_back(u);
     return r;
 }
 

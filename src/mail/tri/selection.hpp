@@ -33,8 +33,8 @@ Selection choisir_lot(std::vector<std::uint32_t> uids, std::optional<std::uint32
 
 using imap::ensemble_uids;
 
-// The UIDs of a run whose size is at most TAILLE_MAX_MAIL or unknown, in decimal.
-std::vector<std::string> filtrer_taille(std::span<const std::uint32_t> tranche,
+// The UIDs of a run whose size is at most TAILLE_MAX_MAIL or unknown.
+std::vector<std::uint32_t> filtrer_taille(std::span<const std::uint32_t> tranche,
                                         const std::map<std::uint32_t, std::uint64_t>& tailles);
 
 // Whether a UID's known size exceeds TAILLE_MAX_MAIL.
