@@ -1,7 +1,6 @@
 #pragma once
-// Transfer decoding done here rather than by GMime where GMime loses bytes:
-// base64 read leniently (every byte its groups encode is kept, padding or
-// not), and the exact bytes a part spans in the message source.
+// Base64 transfer decoding done here rather than by GMime, which loses the
+// last bytes of a text without its "=" padding.
 
 #include <cstddef>
 #include <string>
