@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/pont/etat.hpp"
+#include "lib/moteur/etat.hpp"
 #include "lib/pont/application.hpp"
 #include "lib/pont/runtime.hpp"
 #include "sauvegarde/sessions.hpp"

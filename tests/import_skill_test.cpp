@@ -10,7 +10,7 @@
 #include "lib/marques/import_skill.hpp"
 #include "lib/marques/limites_import.hpp"
 #include "support.hpp"
-#include "zip_test.hpp"
+#include "fabrique_zip.hpp"
 
 namespace velquin {
 namespace {
