@@ -53,7 +53,7 @@ class MailLentParLaFenetre(FenetreMail):
         journal = os.path.join(dossier, "journal")
         p = subprocess.Popen([sys.executable, os.path.join(ICI, "..", "mail", "imap_scripte.py"), scenario, journal],
                              stdout=subprocess.PIPE, start_new_session=True)
-        self.addCleanup(lambda: (p.poll() is None and p.kill(), p.wait()))
+        self.addCleanup(lambda: (p.poll() is None and p.kill(), p.wait(), p.stdout.close()))
         port = int(p.stdout.readline())
         return p, port, journal
 
@@ -78,7 +78,7 @@ class MailLentParLaFenetre(FenetreMail):
 
         # A quick asynchronous command still answers at once.
         r = self.s.script_async(RAPIDE)
-        self.assertEqual(r["r"], {"err": "Sauvegarde introuvable"})
+        self.assertEqual(r["r"], {"ok": None})
         self.assertLess(r["ms"], 1000)
         self.assertEqual(r["finis"], 0)
         self.assertEqual(self.s.script(FINIS), [None] * LENTS)
