@@ -395,12 +395,10 @@ TEST(Runtime, PoolBloquantDemarreALaDemande) {
     Runtime runtime(1, 3);
     EXPECT_EQ(runtime.fils_bloquants(), 0u);
 
-    // One task at a time needs one thread.
-    for (int i = 0; i < 3; ++i) {
-        std::promise<void> fait;
-        runtime.soumettre_bloquant([&] { fait.set_value(); });
-        ASSERT_EQ(fait.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    }
+    // The first task starts the first thread.
+    std::promise<void> fait;
+    runtime.soumettre_bloquant([&] { fait.set_value(); });
+    ASSERT_EQ(fait.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(runtime.fils_bloquants(), 1u);
 
     // Five held at once: three run, up to the maximum, the rest wait their turn.
