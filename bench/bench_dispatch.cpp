@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/table_commandes.hpp"
-#include "lib/pont/etat.hpp"
+#include "lib/moteur/etat.hpp"
 #include "sans_fenetre.hpp"
 #include "lib/pont/gestionnaire.hpp"
 

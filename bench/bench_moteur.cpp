@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/pont/etat.hpp"
+#include "lib/moteur/etat.hpp"
 #include "lib/systeme/fils.hpp"
 #include "lib/systeme/lignes.hpp"
 #include "lib/moteur/lancements.hpp"

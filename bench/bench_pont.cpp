@@ -20,7 +20,7 @@
 
 #include "app/table_commandes.hpp"
 #include "lib/fichiers/fichiers.hpp"
-#include "lib/pont/etat.hpp"
+#include "lib/moteur/etat.hpp"
 #include "lib/pont/gestionnaire.hpp"
 #include "executer.hpp"
 #include "sans_fenetre.hpp"

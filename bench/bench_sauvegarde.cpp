@@ -31,8 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "lib/moteur/etat.hpp"
 #include "lib/pont/application.hpp"
-#include "lib/pont/etat.hpp"
 #include "lib/pont/runtime.hpp"
 #include "sans_fenetre.hpp"
 #include "sauvegarde/sessions.hpp"

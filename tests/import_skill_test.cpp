@@ -12,7 +12,7 @@
 #include "lib/systeme/ouverture.hpp"
 #include "sans_blocage.hpp"
 #include "support.hpp"
-#include "zip_test.hpp"
+#include "fabrique_zip.hpp"
 
 namespace velquin {
 namespace {

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <future>
 #include <thread>
 
 #include "app/table_commandes.hpp"
 #include "lib/pont/entetes.hpp"
+#include "lib/pont/pool_extensible.hpp"
 #include "support.hpp"
 
 namespace velquin {
@@ -172,13 +175,11 @@ struct Personne {
 };
 
 Resultat<Personne> lire_personne(const Json& v) {
-    auto c = lecture::Champs::de(v, "Personne");
-    if (!c) return c.erreur();
-    auto nom = c->requis("nom", &lecture::texte);
-    if (!nom) return nom.erreur();
-    auto age = c->optionnel("age", &lecture::u32);
-    if (!age) return age.erreur();
-    return Personne{*nom, *age};
+    static const lecture::Champ<Personne> champs[] = {
+        lecture::requis("nom", &Personne::nom, &lecture::texte),
+        lecture::optionnel("age", &Personne::age, &lecture::u32),
+    };
+    return lecture::lire_record<Personne>(v, "struct Personne", champs);
 }
 
 TEST(Arguments, Records) {
@@ -347,30 +348,91 @@ TEST(Dispatch, PermissionsDesLignesEtNomsInconnus) {
     EXPECT_EQ(differee->corps, "true");
 }
 
-TEST(Runtime, TachesEnParalleleEtPoolBloquantSepare) {
-    Runtime runtime(2, 8);
-    // Eight blocking waits at once do not starve the task pool.
-    std::atomic<int> en_cours{0}, max_vu{0};
-    std::vector<std::future<int>> resultats;
-    for (int i = 0; i < 8; ++i) {
-        auto p = std::make_shared<std::promise<int>>();
-        resultats.push_back(p->get_future());
-        std::thread([&, p, i] {
-            p->set_value(runtime.attendre_bloquant([&, i] {
-                int n = ++en_cours;
-                int m = max_vu.load();
-                while (n > m && !max_vu.compare_exchange_weak(m, n)) {}
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                --en_cours;
-                return i;
-            }));
-        }).detach();
+// With one task thread and one blocking thread, a network row that waits on
+// a silent server does not hold the task thread: a quick async row called
+// after it answers first.
+TEST(Dispatch, LigneReseauNeRetientPasLesTaches) {
+    std::promise<void> serveur;
+    auto reponse_serveur = serveur.get_future().share();
+    std::mutex verrou;
+    std::condition_variable arrivee;
+    std::vector<std::string> ordre;
+    TableCommandes table({
+        {"lent", Mode::reseau, operation([reponse_serveur] {
+             reponse_serveur.wait();
+             return Resultat<int>(1);
+         })},
+        {"rapide", Mode::async, operation([] { return Resultat<int>(2); })},
+    });
+    auto etat = std::make_shared<Etat>();
+    Runtime runtime(1, 1);
+    Services services{etat, &runtime, &table};
+    auto appeler = [&](std::string nom) {
+        traiter_appel(Appel{nom, Requete{Json::object(), {}}, std::make_shared<test::ApplicationTest>(),
+                            [&, nom](Reponse r) {
+                                std::lock_guard l(verrou);
+                                ordre.push_back(nom + "=" + r.corps);
+                                arrivee.notify_all();
+                            }},
+                      services);
+    };
+    auto attendre = [&](std::size_t n) {
+        std::unique_lock l(verrou);
+        return arrivee.wait_for(l, std::chrono::seconds(10), [&] { return ordre.size() >= n; });
+    };
+    appeler("lent");
+    appeler("lent");
+    appeler("rapide");
+    ASSERT_TRUE(attendre(1));
+    serveur.set_value();
+    ASSERT_TRUE(attendre(3));
+    EXPECT_EQ(ordre, (std::vector<std::string>{"rapide=2", "lent=1", "lent=1"}));
+}
+
+// The blocking pool starts no thread before its first task, one per task
+// that finds none idle, never more than its maximum, and runs every task.
+TEST(Runtime, PoolBloquantDemarreALaDemande) {
+    Runtime runtime(1, 3);
+    EXPECT_EQ(runtime.fils_bloquants(), 0u);
+
+    // The first task starts the first thread.
+    std::promise<void> fait;
+    runtime.soumettre_bloquant([&] { fait.set_value(); });
+    ASSERT_EQ(fait.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(runtime.fils_bloquants(), 1u);
+
+    // Five held at once: three run, up to the maximum, the rest wait their turn.
+    std::promise<void> liberer;
+    auto libere = liberer.get_future().share();
+    std::atomic<int> en_cours{0}, finies{0};
+    for (int i = 0; i < 5; ++i)
+        runtime.soumettre_bloquant([&, libere] {
+            ++en_cours;
+            libere.wait();
+            ++finies;
+        });
+    for (int n = 0; n < 1000 && en_cours.load() < 3; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(en_cours.load(), 3);
+    EXPECT_EQ(runtime.fils_bloquants(), 3u);
+    liberer.set_value();
+    for (int n = 0; n < 1000 && finies.load() < 5; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(finies.load(), 5);
+    EXPECT_EQ(runtime.fils_bloquants(), 3u);
+}
+
+// A pool ending runs what is still queued before its threads stop.
+TEST(Runtime, PoolBloquantFinitSaFileAvantDeSArreter) {
+    std::atomic<int> finies{0};
+    {
+        PoolExtensible pool(1);
+        for (int i = 0; i < 4; ++i)
+            pool.poster([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ++finies;
+            });
     }
-    std::promise<void> rapide;
-    runtime.soumettre([&] { rapide.set_value(); });
-    EXPECT_EQ(rapide.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(resultats[i].get(), i);
-    EXPECT_GT(max_vu.load(), 1);
+    EXPECT_EQ(finies.load(), 4);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "lib/zip/lecteur_zip.hpp"
 #include "sans_blocage.hpp"
 #include "support.hpp"
-#include "zip_test.hpp"
+#include "fabrique_zip.hpp"
 
 namespace velquin {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/table_commandes.hpp"
-#include "lib/pont/etat.hpp"
+#include "lib/moteur/etat.hpp"
 #include "lib/pont/application.hpp"
 #include "lib/pont/coffre.hpp"
 #include "lib/pont/gestionnaire.hpp"

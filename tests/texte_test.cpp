@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lib/base/json.hpp"
+#include "lib/texte/casse.hpp"
 #include "lib/texte/chaine_json.hpp"
 #include "lib/texte/utf8.hpp"
 
@@ -58,6 +59,22 @@ TEST(ChaineJson, CommeLaBibliotheque) {
     std::string ecrit;
     ajouter_chaine_json(ecrit, controles);
     EXPECT_EQ(ecrit, json_compact(JsonOrdonne(controles)));
+}
+
+// ASCII letters only: other bytes, UTF-8 included, must match exactly.
+TEST(Casse, EgalAsciiSansCasse) {
+    struct Cas {
+        const char* a;
+        const char* b;
+        bool egal;
+    };
+    const Cas cas[] = {
+        {"Content-Type", "content-type", true}, {"BODY.PEEK[]", "body.peek[]", true}, {"\\SEEN", "\\Seen", true},
+        {"", "", true},          {"abc", "abcd", false},        {"@", "`", false},   {"[", "{", false},
+        {"I", "\xc4\xb1", false}, {"\xc3\x89", "\xc3\xa9", false}, {"Jan", "jan", true},
+    };
+    for (const auto& c : cas) EXPECT_EQ(egal_ascii_sans_casse(c.a, c.b), c.egal) << c.a << " / " << c.b;
+    EXPECT_EQ(minuscules_ascii("AbZ-\xc3\x89"), "abz-\xc3\x89");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/table_commandes.hpp"
-#include "lib/pont/etat.hpp"
+#include "lib/moteur/etat.hpp"
 #include "plateforme/base/configuration.hpp"
 #include "plateforme/bureau/constructeur.hpp"
 #include "plateforme/bureau/greffons/greffons.hpp"

@@ -1,5 +1,6 @@
 // The command table: every command the interface can call, how it runs and
-// which arguments it pulls, in order. Owners receive plain values.
+// which arguments it pulls, in order. Owners receive plain values. Rows that
+// touch the network are M::reseau: they run on the blocking pool.
 
 #include "app/table_commandes.hpp"
 
@@ -76,33 +77,33 @@ std::vector<Commande> construire() {
         {"verifier_outils", M::async, operation([] { return Resultat<VerificationOutils>(verifier_outils()); })},
 
         // ---- Mail: mailboxes ----
-        {"mail_brancher", M::async,
-         operation(&mail::mail_brancher, arg::texte("entreprise"), arg::record<mail::Reglage, &mail::lire_reglage>("reglage"))},
+        {"mail_brancher", M::reseau,
+         operation(&mail::brancher_boite, arg::texte("entreprise"), arg::record<mail::Reglage, &mail::lire_reglage>("reglage"))},
         {"mail_compte", M::sync, operation(&mail::mail_compte, arg::texte("entreprise"))},
         {"mail_comptes", M::sync, operation(&mail::mail_comptes, arg::texte("entreprise"))},
         {"mail_debrancher", M::sync, operation(&mail::mail_debrancher, arg::texte("entreprise"))},
 
         // ---- Mail: folders, lists, reading ----
-        {"mail_dossiers", M::async, operation(&mail::mail_dossiers, arg::texte("entreprise"))},
-        {"mail_liste", M::async,
-         operation(&mail::mail_liste, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("page"),
+        {"mail_dossiers", M::reseau, operation(&mail::lister_dossiers, arg::texte("entreprise"))},
+        {"mail_liste", M::reseau,
+         operation(&mail::lister_mails, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("page"),
                    arg::texte_optionnel("recherche"))},
-        {"mail_lire", M::async, operation(&mail::mail_lire, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"))},
-        {"mail_piece", M::async,
-         operation(&mail::mail_piece, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"), arg::taille("index"))},
+        {"mail_lire", M::reseau, operation(&mail::lire_mail, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"))},
+        {"mail_piece", M::reseau,
+         operation(&mail::extraire_piece, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"), arg::taille("index"))},
 
         // ---- Mail: seen flag, trash, sorting batches ----
-        {"mail_marquer", M::async,
-         operation(&mail::mail_marquer, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"), arg::booleen("lu"))},
-        {"mail_corbeille", M::async,
-         operation(&mail::mail_corbeille, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"), arg::texte("corbeille"))},
-        {"mail_tri_lot", M::async,
-         operation(&mail::mail_tri_lot, arg::texte("entreprise"), arg::texte("dossier"), arg::u32_optionnel("depuisUid"),
+        {"mail_marquer", M::reseau,
+         operation(&mail::marquer_lu, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"), arg::booleen("lu"))},
+        {"mail_corbeille", M::reseau,
+         operation(&mail::deplacer_corbeille, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"), arg::texte("corbeille"))},
+        {"mail_tri_lot", M::reseau,
+         operation(&mail::importer_lot, arg::texte("entreprise"), arg::texte("dossier"), arg::u32_optionnel("depuisUid"),
                    arg::texte_optionnel("depuisDate"), arg::u32("max"))},
 
         // ---- Mail: sending ----
-        {"mail_envoyer", M::async,
-         operation(&mail::mail_envoyer, arg::texte("entreprise"), arg::record<mail::Envoi, &mail::lire_envoi>("envoi"))},
+        {"mail_envoyer", M::reseau,
+         operation(&mail::envoyer_mail, arg::texte("entreprise"), arg::record<mail::Envoi, &mail::lire_envoi>("envoi"))},
 
         // ---- Local backups ----
         {"sauvegarde_dossier", M::sync, operation(&sauvegarde_dossier, arg::texte("slug"))},

@@ -14,6 +14,7 @@
 #include "mail/compte/ouverture.hpp"
 #include "mail/compte/session.hpp"
 #include "plateforme/base/coffre_secret.hpp"
+#include "banc_mail.hpp"
 #include "serveurs.hpp"
 #include "support.hpp"
 
@@ -27,16 +28,9 @@ namespace imap = velquin::mail::imap;
 const std::string kLogin = "La boîte refuse la connexion : vérifie l'adresse et le mot de passe d'application (";
 
 // A data folder, the real Secret Service, and the bridge.
-struct Banc {
-    DossierTemporaire temp;
-    std::filesystem::path donnees = temp / "donnees" / "fr.pelmora.app";
+struct Banc : BancMail {
+    Banc() : BancMail((Trousseau::demarrer(), std::make_shared<plateforme::CoffreSecret>())) {}
     Trousseau& trousseau = Trousseau::demarrer();
-    std::shared_ptr<ApplicationTest> app =
-        std::make_shared<ApplicationTest>(donnees, std::filesystem::path{}, std::make_shared<plateforme::CoffreSecret>());
-    Pont pont{app};
-
-    Reponse appeler(const std::string& commande, const Json& arguments) { return pont.appeler(commande, arguments); }
-    std::filesystem::path fichier(const std::string& cle) const { return donnees / ("mail-" + cle + ".json"); }
 };
 
 // A mailbox known to both servers, with the settings a user would type.

@@ -4,10 +4,8 @@
 
 #include <algorithm>
 
-#include "lib/pont/coffre.hpp"
+#include "banc_mail.hpp"
 #include "lib/texte/base64.hpp"
-#include "mail/compte/compte.hpp"
-#include "mail/compte/fichier.hpp"
 #include "relecture_mail.hpp"
 #include "serveurs.hpp"
 #include "support.hpp"
@@ -19,28 +17,19 @@ constexpr const char* kCle = "atelier";
 
 // A saved mailbox whose IMAP side is the shared Dovecot and whose SMTP side
 // is `options` (STARTTLS by default), both with the same login.
-struct Boite {
-    DossierTemporaire donnees;
-    std::shared_ptr<CoffreMemoire> coffre = std::make_shared<CoffreMemoire>();
+struct Boite : BancMail {
     Utilisateur u = Dovecot::partage().nouvel_utilisateur("envoi");
     std::unique_ptr<ServeurSmtp> smtp;
-    velquin::mail::Compte compte;
-    std::unique_ptr<Pont> pont;
 
     explicit Boite(OptionsSmtp options = {}, std::string nom = "Marie Durand", std::string imap_hote = "127.0.0.1") {
         options.utilisateurs = {u};
         smtp = std::make_unique<ServeurSmtp>(options);
-        compte = {"expediteur@exemple.test", std::move(nom), u.nom, std::move(imap_hote), Dovecot::partage().port(),
-                  smtp->hote(), smtp->port()};
-        auto app = std::make_shared<ApplicationTest>(donnees.chemin(), std::filesystem::path{}, coffre);
-        auto chemin = velquin::mail::chemin_compte(*app, kCle);
-        EXPECT_TRUE(chemin);
-        ecrire_tout(*chemin, velquin::mail::ecrire_compte(compte));
-        EXPECT_TRUE(coffre->ecrire(std::string(kCle) + ":" + compte.email, u.mot_de_passe));
-        pont = std::make_unique<Pont>(app);
+        enregistrer(kCle,
+                    {"expediteur@exemple.test", std::move(nom), u.nom, std::move(imap_hote), Dovecot::partage().port(),
+                     smtp->hote(), smtp->port()},
+                    u.mot_de_passe);
     }
-
-    Reponse envoyer(const Json& envoi) { return pont->appeler("mail_envoyer", {{"entreprise", kCle}, {"envoi", envoi}}); }
+    Reponse envoyer(const Json& envoi) { return appeler("mail_envoyer", {{"envoi", envoi}}); }
 };
 
 Json envoi(Json a, Json pieces = Json::array(), Json dossier = nullptr) {
@@ -128,7 +117,7 @@ TEST(CommandeMailEnvoyer, AnswersTheFailuresAndSendsNothing) {
          "invalid args `envoi` for command `mail_envoyer`: command mail_envoyer missing required key envoi"},
     };
     for (const auto& c : cas) {
-        auto r = b.pont->appeler("mail_envoyer", c.charge);
+        auto r = b.pont.appeler("mail_envoyer", c.charge);
         EXPECT_FALSE(r.succes) << c.nom;
         if (c.prefixe) EXPECT_EQ(r.corps.rfind(c.attendu, 0), 0u) << c.nom << ": " << r.corps;
         else EXPECT_EQ(r.corps, c.attendu) << c.nom;

@@ -39,8 +39,8 @@ TEST(LectureEnvoi, NamesWhatIsWrong) {
         {R"({})", "missing field `a`"},
         {R"({"a":[],"cc":[],"texte":"","pieces":[]})", "missing field `objet`"},
         {R"({"a":[],"cc":[],"objet":"","texte":""})", "missing field `pieces`"},
-        // Members are read in the object's order before missing ones are named.
-        {R"({"cc":5})", "invalid type: integer `5`, expected a sequence"},
+        // Fields are read in field order: the first bad or missing one is named.
+        {R"({"a":[],"cc":5})", "invalid type: integer `5`, expected a sequence"},
         {R"({"a":[1],"cc":[],"objet":"","texte":"","pieces":[]})", "invalid type: integer `1`, expected a string"},
         {R"({"a":[],"cc":[],"objet":"","texte":"","pieces":[],"repond_a":3})",
          "invalid type: integer `3`, expected a string"},

@@ -6,6 +6,8 @@ Usage: imap_scripte.py SCENARIO.json LOG
 Prints the port it listens on (127.0.0.1), then serves one client.
 
 Scenario members:
+  plusieurs: true to serve every connection that comes, each in its own
+            thread, writing "CONNEXION" to the log as it is accepted
   tls: true (implicit TLS with cert/key) or false (plain text)
   cert, key: the server certificate
   accueil: greeting line ("* OK ready"), or null to send nothing at all
@@ -29,6 +31,7 @@ import re
 import socket
 import ssl
 import sys
+import threading
 import time
 
 
@@ -38,9 +41,19 @@ def main():
     ecoute = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     ecoute.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     ecoute.bind(("127.0.0.1", 0))
-    ecoute.listen(1)
+    plusieurs = scenario.get("plusieurs", False)
+    ecoute.listen(128 if plusieurs else 1)
     print(ecoute.getsockname()[1], flush=True)
-    brut, _ = ecoute.accept()
+    if not plusieurs:
+        servir(ecoute.accept()[0], scenario, journal)
+        return
+    while True:
+        brut, _ = ecoute.accept()
+        journal.write(b"CONNEXION\n")
+        threading.Thread(target=servir, args=(brut, scenario, journal), daemon=True).start()
+
+
+def servir(brut, scenario, journal):
     if scenario.get("handshake", True) is False:
         time.sleep(3600)
         return

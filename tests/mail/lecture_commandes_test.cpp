@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
-#include "lib/pont/coffre.hpp"
+#include "banc_mail.hpp"
 #include "lib/texte/base64.hpp"
 #include "serveurs.hpp"
 #include "support.hpp"
@@ -15,18 +13,7 @@
 namespace velquin::test::mail {
 namespace {
 
-std::string fixture(const std::string& nom) {
-    std::ifstream f(std::string(VELQUIN_DOSSIER_MAIL) + "/fixtures/" + nom, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    // On the wire and in the store, lines end in CR LF.
-    std::string crlf;
-    for (char c : s.str()) {
-        if (c == '\n') crlf += '\r';
-        crlf += c;
-    }
-    return crlf;
-}
+std::string fixture(const std::string& nom) { return charger_eml(nom, true); }
 
 std::string mail_simple(const std::string& objet, const std::string& de = "Expéditeur <exp@exemple.test>",
                         const std::string& a = "dest@exemple.test") {
@@ -43,20 +30,13 @@ class CommandesLecture : public ::testing::Test {
 protected:
     void SetUp() override {
         u_ = serveur().nouvel_utilisateur("lecture");
-        // The saved mailbox: its file and its password in the (in-memory) store.
-        Json compte = {{"email", u_.nom}, {"nom", "Boîte de test"}, {"utilisateur", u_.nom},
-                       {"imap_hote", serveur().hote()}, {"imap_port", serveur().port()},
-                       {"smtp_hote", "127.0.0.1"}, {"smtp_port", 587}};
-        ecrire_tout(donnees_ / ("mail-" + cle_ + ".json"), compte.dump(2));
-        ASSERT_TRUE(app_->coffre().ecrire(cle_ + ":" + u_.nom, u_.mot_de_passe));
+        banc_.enregistrer(cle_, {u_.nom, "Boîte de test", u_.nom, serveur().hote(), serveur().port(), "127.0.0.1", 587},
+                          u_.mot_de_passe);
     }
 
     static Dovecot& serveur() { return Dovecot::partage(); }
 
-    Reponse appeler(const std::string& commande, Json charge) {
-        charge["entreprise"] = cle_;
-        return pont_.appeler(commande, charge);
-    }
+    Reponse appeler(const std::string& commande, Json charge) { return banc_.appeler(commande, std::move(charge)); }
     Json reussir(const std::string& commande, Json charge) {
         Reponse r = appeler(commande, std::move(charge));
         EXPECT_TRUE(r.succes) << commande << ": " << r.corps;
@@ -76,9 +56,7 @@ protected:
 
     std::string cle_ = "atelier~2";
     Utilisateur u_;
-    DossierTemporaire donnees_;
-    std::shared_ptr<ApplicationTest> app_ = std::make_shared<ApplicationTest>(donnees_.chemin());
-    Pont pont_{app_};
+    BancMail banc_;
 };
 
 TEST_F(CommandesLecture, FoldersComeByRoleWithoutNoselect) {
@@ -286,7 +264,7 @@ TEST_F(CommandesLecture, MissingMailUnreadableMailAndBadIndex) {
 }
 
 TEST_F(CommandesLecture, UnknownMailboxAnswersTheAccountText) {
-    cle_ = "inconnue";
+    banc_.cle = "inconnue";
     EXPECT_EQ(echouer("mail_dossiers", Json::object()), "Aucune boîte mail branchée.");
     EXPECT_EQ(echouer("mail_lire", {{"dossier", "INBOX"}, {"uid", 1}}), "Aucune boîte mail branchée.");
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "banc_mail.hpp"
 #include "lib/texte/base64.hpp"
 #include "mail/commandes/mail_lu.hpp"
 #include "mail/mime/analyse.hpp"
@@ -14,12 +15,7 @@
 namespace velquin::mail {
 namespace {
 
-std::string fixture(const std::string& nom) {
-    std::ifstream f(std::string(VELQUIN_DOSSIER_MAIL) + "/fixtures/" + nom, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+std::string fixture(const std::string& nom) { return test::mail::charger_eml(nom); }
 
 struct PieceAttendue {
     std::string nom;

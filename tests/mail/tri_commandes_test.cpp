@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <stdexcept>
 
+#include "banc_mail.hpp"
 #include "fixtures_tri.hpp"
 #include "lib/texte/base64.hpp"
-#include "mail/compte/compte.hpp"
 #include "mails_tri.hpp"
 #include "serveur_scripte.hpp"
 #include "serveurs.hpp"
@@ -22,23 +21,11 @@ using namespace velquin::tests;
 const std::string kMail = "From: a@exemple.test\r\nSubject: essai\r\n\r\nCorps\r\n";
 
 // A bridge whose application has the key "acme" saved for that server and login.
-struct Boite {
-    DossierTemporaire donnees;
-    std::shared_ptr<ApplicationTest> app = std::make_shared<ApplicationTest>(donnees.chemin());
-    Pont pont{app};
-
+struct Boite : BancMail {
     Boite(std::uint16_t port, const std::string& utilisateur, const std::string& mot_de_passe) {
-        velquin::mail::Compte c{utilisateur, "Acme", utilisateur, "127.0.0.1", port, "127.0.0.1", 587};
-        ecrire_tout(donnees / "mail-acme.json", velquin::mail::ecrire_compte(c));
-        if (auto r = app->coffre().ecrire("acme:" + utilisateur, mot_de_passe); !r)
-            throw std::runtime_error("secret store: " + r.texte_erreur());
+        enregistrer("acme", {utilisateur, "Acme", utilisateur, "127.0.0.1", port, "127.0.0.1", 587}, mot_de_passe);
     }
     Boite(Dovecot& d, const Utilisateur& u) : Boite(d.port(), u.nom, u.mot_de_passe) {}
-
-    Reponse appeler(const std::string& commande, Json charge) {
-        charge["entreprise"] = "acme";
-        return pont.appeler(commande, charge);
-    }
 };
 
 bool a_drapeau(const MailServeur& m, const std::string& d) {

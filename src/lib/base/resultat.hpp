@@ -41,6 +41,4 @@ private:
     std::variant<T, Erreur> etat_;
 };
 
-using ResultatRien = Resultat<Rien>;
-
 }  // namespace velquin

@@ -123,14 +123,6 @@ void medias_dossier(const fs::path& dossier, unsigned profondeur, std::vector<st
     ::close(fd);
 }
 
-void images_dossier(const fs::path& dossier, unsigned profondeur, std::vector<std::string>& liste) {
-    medias_dossier(dossier, profondeur, &liste, nullptr);
-}
-
-void videos_dossier(const fs::path& dossier, unsigned profondeur, std::vector<std::string>& liste) {
-    medias_dossier(dossier, profondeur, nullptr, &liste);
-}
-
 std::vector<std::string> images_depuis(const fs::path& marque, std::uint64_t depuis, const std::string& sous_dossier,
                                        const std::function<bool(std::string_view)>& retenir) {
     std::vector<std::string> recentes;

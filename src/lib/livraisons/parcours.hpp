@@ -35,14 +35,11 @@ bool parcourir_medias(int fd, const std::string& chemin, unsigned profondeur,
                       const std::function<void(int, const EntreeDossier&, const std::string&, Genre)>& trouve,
                       std::vector<EntreeDossier>* noms_racine = nullptr);
 
-// The images and videos of a folder tree in one walk, paths as text.
+// The images and videos of a folder tree in one walk: depth-first, names in
+// byte order; folders (links followed) are walked while `profondeur` is above
+// 0, hidden ones never. Appends the paths as text.
 void medias_dossier(const std::filesystem::path& dossier, unsigned profondeur, std::vector<std::string>* images,
                     std::vector<std::string>* videos, std::vector<EntreeDossier>* noms_racine = nullptr);
-
-// Depth-first, names in byte order; folders (links followed) are walked while
-// `profondeur` is above 0, hidden ones never. Appends the paths as text.
-void images_dossier(const std::filesystem::path& dossier, unsigned profondeur, std::vector<std::string>& liste);
-void videos_dossier(const std::filesystem::path& dossier, unsigned profondeur, std::vector<std::string>& liste);
 
 // The images under marque / sous_dossier (depth 4) modified at or after
 // `depuis` (Unix seconds), in byte order of their path text. `retenir`, when

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "lib/pont/etat.hpp"
+#include "lib/moteur/etat.hpp"
 #include "lib/systeme/descripteur.hpp"
 #include "lib/pont/application.hpp"
 #include "lib/base/resultat.hpp"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/pont/etat.hpp"
+#include "lib/moteur/etat.hpp"
 #include "lib/pont/application.hpp"
 #include "lib/base/resultat.hpp"
 

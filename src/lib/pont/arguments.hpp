@@ -11,12 +11,12 @@
 
 #include "lib/pont/appel.hpp"
 #include "lib/pont/lecture_json.hpp"
-#include "lib/pont/runtime.hpp"
 #include "lib/base/resultat.hpp"
 
 namespace velquin {
 
 struct Etat;
+class Runtime;
 
 // What a command receives from the framework rather than from its payload.
 struct Contexte {
@@ -29,14 +29,6 @@ struct Contexte {
     std::string_view fenetre = {};
     // The call's responder, for owners that answer later; null outside the bridge.
     const Repondeur* repondeur = nullptr;
-
-    // Runs `f` on the runtime's blocking pool and waits for it (network work);
-    // runs it in place when there is no runtime.
-    template <class F>
-    auto bloquant(F f) const -> std::invoke_result_t<F> {
-        if (runtime == nullptr) return f();
-        return runtime->attendre_bloquant(std::move(f));
-    }
 };
 
 // "invalid args `{cle}` for command `{commande}`: {interieur}"

@@ -20,8 +20,9 @@
 namespace velquin {
 
 // Sync rows run on the calling thread (the window's), async ones on the
-// runtime's task pool.
-enum class Mode { sync, async };
+// runtime's task pool; reseau rows are network work and run on its blocking
+// pool, so that a slow server never holds a task thread.
+enum class Mode { sync, async, reseau };
 
 // The answer of a call, or nullopt when the owner answers later through its
 // Rappel (a box that waits for the user).
@@ -78,7 +79,8 @@ Resultat<std::tuple<typename A::Type...>> tirer_arguments(const Contexte& ctx, s
 }  // namespace detail
 
 // Pulls the arguments described by `args`, then calls `f` with the context
-// (when it takes it) and the values; its Resultat is the answer.
+// or the application (when it takes one) and the values; its Resultat is the
+// answer.
 template <class F, class... A>
 Operation operation(F f, A... args) {
     return [f, args...](const Contexte& ctx, std::string_view commande) -> std::optional<Reponse> {
@@ -89,6 +91,8 @@ Operation operation(F f, A... args) {
                 [&](auto&... v) {
                     if constexpr (std::is_invocable_v<F, const Contexte&, typename A::Type...>)
                         return repondre(f(ctx, std::move(v)...));
+                    else if constexpr (std::is_invocable_v<F, Application&, typename A::Type...>)
+                        return repondre(f(ctx.application, std::move(v)...));
                     else
                         return repondre(f(std::move(v)...));
                 },

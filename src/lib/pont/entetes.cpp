@@ -1,22 +1,13 @@
 #include "lib/pont/entetes.hpp"
 
 #include <algorithm>
-#include <cctype>
+
+#include "lib/texte/casse.hpp"
 
 namespace velquin {
 
-namespace {
-
-bool meme_nom(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
-
 const std::string* chercher_entete(const Entetes& entetes, std::string_view nom) {
-    auto it = std::find_if(entetes.begin(), entetes.end(), [&](const auto& e) { return meme_nom(e.first, nom); });
+    auto it = std::find_if(entetes.begin(), entetes.end(), [&](const auto& e) { return egal_ascii_sans_casse(e.first, nom); });
     return it != entetes.end() ? &it->second : nullptr;
 }
 

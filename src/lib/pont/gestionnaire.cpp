@@ -39,9 +39,11 @@ bool gestionnaire_commandes(Appel appel, const Services& services) {
     } else if (commande->mode == Mode::sync) {
         servir(*commande, appel, *services.etat, services.runtime);
     } else {
-        services.runtime->soumettre([commande, appel = std::move(appel), etat = services.etat, runtime = services.runtime]() {
+        auto tache = [commande, appel = std::move(appel), etat = services.etat, runtime = services.runtime]() {
             servir(*commande, appel, *etat, runtime);
-        });
+        };
+        if (commande->mode == Mode::reseau) services.runtime->soumettre_bloquant(std::move(tache));
+        else services.runtime->soumettre(std::move(tache));
     }
     return true;
 }

@@ -9,12 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lib/pont/etat.hpp"
 #include "lib/pont/appel.hpp"
 #include "lib/pont/commande.hpp"
 #include "lib/pont/runtime.hpp"
 
 namespace velquin {
+
+struct Etat;
 
 // The rows the page can call, indexed by name. The commands are written at
 // the top of the program, where every subsystem is linked; the desktop adds

@@ -122,6 +122,12 @@ Resultat<std::uint64_t> entier_non_signe(const Json& v, std::uint64_t max, std::
 
 }  // namespace
 
+Resultat<std::uint16_t> u16(const Json& v) {
+    auto r = entier_non_signe(v, std::numeric_limits<std::uint16_t>::max(), "u16");
+    if (!r) return r.erreur();
+    return static_cast<std::uint16_t>(*r);
+}
+
 Resultat<std::uint32_t> u32(const Json& v) {
     auto r = entier_non_signe(v, std::numeric_limits<std::uint32_t>::max(), "u32");
     if (!r) return r.erreur();
@@ -155,9 +161,8 @@ Resultat<std::vector<std::string>> liste_textes(const Json& v) {
     return out;
 }
 
-Resultat<Champs> Champs::de(const Json& v, std::string_view nom_record) {
-    if (!v.is_object()) return erreur(type_invalide(v, "struct " + std::string(nom_record)));
-    return Champs(&v);
+std::string longueur_invalide(std::size_t n, std::string_view attendu) {
+    return "invalid length " + std::to_string(n) + ", expected " + std::string(attendu);
 }
 
 Resultat<Json> valeur(const Json& v) { return v; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include <asio/post.hpp>
+
 namespace velquin {
 
 namespace {
@@ -17,10 +19,11 @@ Runtime::Runtime(std::size_t taches, std::size_t bloquants) : taches_(taches), b
 
 Runtime::~Runtime() {
     taches_.join();
-    bloquants_.join();
 }
 
 void Runtime::soumettre(std::function<void()> tache) { asio::post(taches_, std::move(tache)); }
+
+void Runtime::soumettre_bloquant(std::function<void()> travail) { bloquants_.poster(std::move(travail)); }
 
 void Runtime::attendre() { taches_.wait(); }
 

@@ -1,21 +1,21 @@
 #pragma once
 // The asynchronous runtime: a task pool for async commands and a separate
-// blocking pool for work that waits on the network.
+// blocking pool for work that waits on the network. No thread of one pool
+// ever waits on the other.
 
+#include <cstddef>
 #include <functional>
-#include <future>
-#include <memory>
-#include <type_traits>
-#include <utility>
 
-#include <asio/post.hpp>
 #include <asio/thread_pool.hpp>
+
+#include "lib/pont/pool_extensible.hpp"
 
 namespace velquin {
 
 class Runtime {
 public:
     Runtime();
+    // `bloquants` is the most threads the blocking pool starts, as needed.
     Runtime(std::size_t taches, std::size_t bloquants);
     ~Runtime();
 
@@ -25,22 +25,18 @@ public:
     // Starts a task; nothing waits for it.
     void soumettre(std::function<void()> tache);
 
-    // Runs `f` on the blocking pool and waits for its result.
-    template <class F>
-    auto attendre_bloquant(F f) -> std::invoke_result_t<F> {
-        using R = std::invoke_result_t<F>;
-        auto tache = std::make_shared<std::packaged_task<R()>>(std::move(f));
-        auto futur = tache->get_future();
-        asio::post(bloquants_, [tache] { (*tache)(); });
-        return futur.get();
-    }
+    // Starts network work on the blocking pool; nothing waits for it.
+    void soumettre_bloquant(std::function<void()> travail);
+
+    // Threads the blocking pool has started so far.
+    std::size_t fils_bloquants() const { return bloquants_.fils(); }
 
     // Waits until every task started so far has ended (tests and shutdown).
     void attendre();
 
 private:
     asio::thread_pool taches_;
-    asio::thread_pool bloquants_;
+    PoolExtensible bloquants_;
 };
 
 }  // namespace velquin

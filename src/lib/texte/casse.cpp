@@ -9,4 +9,12 @@ std::string minuscules_ascii(std::string_view texte) {
     return r;
 }
 
+bool egal_ascii_sans_casse(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    auto bas = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (bas(a[i]) != bas(b[i])) return false;
+    return true;
+}
+
 }  // namespace velquin

@@ -1,7 +1,5 @@
 #include "mail/commandes/comptes.hpp"
 
-#include <limits>
-
 #include "lib/fichiers/fichier_texte.hpp"
 #include "lib/pont/coffre.hpp"
 #include "lib/pont/lecture_json.hpp"
@@ -13,64 +11,24 @@ namespace velquin::mail {
 
 namespace {
 
-Resultat<std::uint16_t> u16(const Json& v) {
-    if (!v.is_number_integer()) return erreur(lecture::type_invalide(v, "u16"));
-    if (v.is_number_unsigned() ? v.get<std::uint64_t>() > std::numeric_limits<std::uint16_t>::max()
-                               : v.get<std::int64_t>() < 0 ||
-                                     v.get<std::int64_t>() > std::numeric_limits<std::uint16_t>::max())
-        return erreur(lecture::valeur_invalide(v, "u16"));
-    return static_cast<std::uint16_t>(v.get<std::uint64_t>());
-}
-
-template <class T>
-bool prendre(Resultat<T> r, T& cible, std::string& echec) {
-    if (!r) {
-        echec = r.texte_erreur();
-        return false;
-    }
-    cible = std::move(r).valeur();
-    return true;
-}
-
-Resultat<Reglage> depuis_liste(const Json& v) {
-    if (v.size() != 8)
-        return erreur("invalid length " + std::to_string(v.size()) + ", expected struct Reglage with 8 elements");
-    Reglage r;
-    std::string e;
-    if (!prendre(lecture::texte(v[0]), r.email, e) || !prendre(lecture::texte(v[1]), r.nom, e)) return erreur(e);
-    if (!v[2].is_null()) {
-        std::string u;
-        if (!prendre(lecture::texte(v[2]), u, e)) return erreur(e);
-        r.utilisateur = std::move(u);
-    }
-    if (!prendre(lecture::texte(v[3]), r.imap_hote, e) || !prendre(u16(v[4]), r.imap_port, e) ||
-        !prendre(lecture::texte(v[5]), r.smtp_hote, e) || !prendre(u16(v[6]), r.smtp_port, e) ||
-        !prendre(lecture::texte(v[7]), r.mot_de_passe, e))
-        return erreur(e);
-    return r;
-}
-
 // Texts that hold only Unicode white space.
 bool blanc(std::string_view t) { return rogner(t).empty(); }
 
 }  // namespace
 
 Resultat<Reglage> lire_reglage(const Json& v) {
-    if (v.is_array()) return depuis_liste(v);
-    auto champs = lecture::Champs::de(v, "Reglage");
-    if (!champs) return champs.erreur();
-    Reglage r;
-    std::string e;
-    if (!prendre(champs->requis("email", &lecture::texte), r.email, e) ||
-        !prendre(champs->requis("nom", &lecture::texte), r.nom, e) ||
-        !prendre(champs->optionnel("utilisateur", &lecture::texte), r.utilisateur, e) ||
-        !prendre(champs->requis("imap_hote", &lecture::texte), r.imap_hote, e) ||
-        !prendre(champs->requis("imap_port", &u16), r.imap_port, e) ||
-        !prendre(champs->requis("smtp_hote", &lecture::texte), r.smtp_hote, e) ||
-        !prendre(champs->requis("smtp_port", &u16), r.smtp_port, e) ||
-        !prendre(champs->requis("mot_de_passe", &lecture::texte), r.mot_de_passe, e))
-        return erreur(e);
-    return r;
+    using namespace lecture;
+    static const Champ<Reglage> champs[] = {
+        requis("email", &Reglage::email, &texte),
+        requis("nom", &Reglage::nom, &texte),
+        optionnel("utilisateur", &Reglage::utilisateur, &texte),
+        requis("imap_hote", &Reglage::imap_hote, &texte),
+        requis("imap_port", &Reglage::imap_port, &u16),
+        requis("smtp_hote", &Reglage::smtp_hote, &texte),
+        requis("smtp_port", &Reglage::smtp_port, &u16),
+        requis("mot_de_passe", &Reglage::mot_de_passe, &texte),
+    };
+    return lire_record<Reglage>(v, "struct Reglage", champs);
 }
 
 Compte compte_depuis_reglage(const Reglage& r) {
@@ -130,11 +88,6 @@ Resultat<Rien> brancher_boite(Application& app, const std::string& entreprise, c
     auto chemin = chemin_compte(app, entreprise);
     if (!chemin) return chemin.erreur();
     return enregistrer_compte(*chemin, compte);
-}
-
-Resultat<Rien> mail_brancher(const Contexte& ctx, const std::string& entreprise, const Reglage& reglage) {
-    Application& app = ctx.application;
-    return ctx.bloquant([&app, entreprise, reglage] { return brancher_boite(app, entreprise, reglage); });
 }
 
 Resultat<JsonOrdonne> mail_compte(const Contexte& ctx, const std::string& entreprise) {

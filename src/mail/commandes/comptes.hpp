@@ -38,11 +38,11 @@ Compte compte_depuis_reglage(const Reglage& r);
 // Trimmed, then every space inside removed (passwords typed in groups).
 std::string nettoyer_mot_de_passe(std::string_view mot_de_passe);
 
-// Tests IMAP (LOGIN, SELECT "INBOX", LOGOUT) and SMTP (connect, authenticate,
-// NOOP, QUIT); only when both pass, stores the password then the file.
+// The owner of mail_brancher (network work): tests IMAP (LOGIN, SELECT
+// "INBOX", LOGOUT) and SMTP (connect, authenticate, NOOP, QUIT); only when
+// both pass, stores the password then the file.
 Resultat<Rien> brancher_boite(Application& app, const std::string& entreprise, const Reglage& reglage);
 
-Resultat<Rien> mail_brancher(const Contexte& ctx, const std::string& entreprise, const Reglage& reglage);
 // The saved Compte, or null on any failure.
 Resultat<JsonOrdonne> mail_compte(const Contexte& ctx, const std::string& entreprise);
 Resultat<std::vector<CompteEnregistre>> mail_comptes(const Contexte& ctx, const std::string& entreprise);

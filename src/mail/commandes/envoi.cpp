@@ -27,11 +27,4 @@ Resultat<Rien> envoyer_mail(Application& app, std::string_view entreprise, Envoi
     return Rien{};
 }
 
-Resultat<Rien> mail_envoyer(const Contexte& ctx, std::string entreprise, Envoi envoi) {
-    Application& app = ctx.application;
-    return ctx.bloquant([&app, entreprise = std::move(entreprise), envoi = std::move(envoi)]() mutable {
-        return envoyer_mail(app, entreprise, std::move(envoi));
-    });
-}
-
 }  // namespace velquin::mail

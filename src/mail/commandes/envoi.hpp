@@ -12,11 +12,8 @@
 
 namespace velquin::mail {
 
-// The worker, on the blocking pool: load the account, build the message,
+// The owner of mail_envoyer (network work): load the account, build the message,
 // send it, then file the copy (whose failures are ignored).
 Resultat<Rien> envoyer_mail(Application& app, std::string_view entreprise, Envoi envoi);
-
-// The command: runs the worker on the blocking pool and answers its result.
-Resultat<Rien> mail_envoyer(const Contexte& ctx, std::string entreprise, Envoi envoi);
 
 }  // namespace velquin::mail

@@ -42,14 +42,4 @@ Resultat<std::string> extraire_piece(Application& app, std::string_view cle, std
     return base64_encoder(p->contenu);
 }
 
-Resultat<MailLu> mail_lire(const Contexte& ctx, const std::string& entreprise, const std::string& dossier,
-                           std::uint32_t uid) {
-    return ctx.bloquant([&] { return lire_mail(ctx.application, entreprise, dossier, uid); });
-}
-
-Resultat<std::string> mail_piece(const Contexte& ctx, const std::string& entreprise, const std::string& dossier,
-                                 std::uint32_t uid, std::size_t index) {
-    return ctx.bloquant([&] { return extraire_piece(ctx.application, entreprise, dossier, uid, index); });
-}
-
 }  // namespace velquin::mail

@@ -23,15 +23,9 @@ namespace velquin::mail {
 Resultat<std::string> lire_mail_brut(Application& app, std::string_view cle, std::string_view dossier,
                                      std::uint32_t uid, bool marquer);
 
-// Workers of the two commands (blocking).
+// The owners of mail_lire and mail_piece (network work).
 Resultat<MailLu> lire_mail(Application& app, std::string_view cle, std::string_view dossier, std::uint32_t uid);
 Resultat<std::string> extraire_piece(Application& app, std::string_view cle, std::string_view dossier,
                                      std::uint32_t uid, std::size_t index);
-
-// The commands: their worker on the blocking pool.
-Resultat<MailLu> mail_lire(const Contexte& ctx, const std::string& entreprise, const std::string& dossier,
-                           std::uint32_t uid);
-Resultat<std::string> mail_piece(const Contexte& ctx, const std::string& entreprise, const std::string& dossier,
-                                 std::uint32_t uid, std::size_t index);
 
 }  // namespace velquin::mail

@@ -70,13 +70,4 @@ Resultat<PageMails> lister_mails(Application& app, std::string_view cle, std::st
     });
 }
 
-Resultat<std::vector<DossierMail>> mail_dossiers(const Contexte& ctx, const std::string& entreprise) {
-    return ctx.bloquant([&] { return lister_dossiers(ctx.application, entreprise); });
-}
-
-Resultat<PageMails> mail_liste(const Contexte& ctx, const std::string& entreprise, const std::string& dossier,
-                               std::uint32_t page, const std::optional<std::string>& recherche) {
-    return ctx.bloquant([&] { return lister_mails(ctx.application, entreprise, dossier, page, recherche); });
-}
-
 }  // namespace velquin::mail

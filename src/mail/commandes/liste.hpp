@@ -1,5 +1,5 @@
 #pragma once
-// mail_dossiers and mail_liste.
+// The owners of mail_dossiers and mail_liste (network work).
 
 #include <cstdint>
 #include <optional>
@@ -24,9 +24,5 @@ Resultat<std::vector<DossierMail>> lister_dossiers(Application& app, std::string
 // One page of a folder, by position or by search.
 Resultat<PageMails> lister_mails(Application& app, std::string_view cle, std::string_view dossier,
                                  std::uint32_t page, const std::optional<std::string>& recherche);
-
-Resultat<std::vector<DossierMail>> mail_dossiers(const Contexte& ctx, const std::string& entreprise);
-Resultat<PageMails> mail_liste(const Contexte& ctx, const std::string& entreprise, const std::string& dossier,
-                               std::uint32_t page, const std::optional<std::string>& recherche);
 
 }  // namespace velquin::mail

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/texte/casse.hpp"
 #include "mail/commandes/liste_pages.hpp"
 #include "mail/mime/dates.hpp"
 #include "mail/mime/en_tetes_bruts.hpp"
@@ -12,10 +13,7 @@ LigneMail ligne_mail(const imap::Reponse& r) {
     LigneMail l;
     l.uid = r.uid().value_or(0);
     if (auto d = r.drapeaux())
-        l.lu = std::any_of(d->begin(), d->end(), [](const std::string& f) {
-            return f.size() == 5 && f[0] == '\\' && (f[1] | 0x20) == 's' && (f[2] | 0x20) == 'e' &&
-                   (f[3] | 0x20) == 'e' && (f[4] | 0x20) == 'n';
-        });
+        l.lu = std::any_of(d->begin(), d->end(), [](const std::string& f) { return egal_ascii_sans_casse(f, "\\Seen"); });
     if (auto t = r.taille()) l.taille = static_cast<std::uint32_t>(std::min<std::uint64_t>(*t, UINT32_MAX));
     if (auto e = r.enveloppe()) {
         std::tie(l.de_nom, l.de) = decoder_expediteur(e->de);

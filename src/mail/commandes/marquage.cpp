@@ -18,14 +18,4 @@ Resultat<Rien> deplacer_corbeille(Application& app, const std::string& entrepris
                                       [&](imap::Client& c) { return copier_vers_corbeille(c, uid, corbeille); });
 }
 
-Resultat<Rien> mail_marquer(const Contexte& ctx, std::string entreprise, std::string dossier, std::uint32_t uid,
-                            bool lu) {
-    return ctx.bloquant([&] { return marquer_lu(ctx.application, entreprise, dossier, uid, lu); });
-}
-
-Resultat<Rien> mail_corbeille(const Contexte& ctx, std::string entreprise, std::string dossier, std::uint32_t uid,
-                              std::string corbeille) {
-    return ctx.bloquant([&] { return deplacer_corbeille(ctx.application, entreprise, dossier, uid, corbeille); });
-}
-
 }  // namespace velquin::mail

@@ -9,7 +9,6 @@
 
 namespace velquin {
 class Application;
-struct Contexte;
 }
 
 namespace velquin::mail {
@@ -27,16 +26,10 @@ Resultat<Rien> stocker_lu(imap::Client& client, std::uint32_t uid, bool lu);
 // (failure answered unchanged), then UID EXPUNGE whose outcome is ignored.
 Resultat<Rien> copier_vers_corbeille(imap::Client& client, std::uint32_t uid, std::string_view corbeille);
 
-// The blocking workers: one session on the mailbox, the folder selected.
+// The owners of mail_marquer and mail_corbeille (network work): one session on the mailbox, the folder selected.
 Resultat<Rien> marquer_lu(Application& app, const std::string& entreprise, const std::string& dossier,
                           std::uint32_t uid, bool lu);
 Resultat<Rien> deplacer_corbeille(Application& app, const std::string& entreprise, const std::string& dossier,
                                   std::uint32_t uid, const std::string& corbeille);
-
-// The commands: the worker on the runtime's blocking pool.
-Resultat<Rien> mail_marquer(const Contexte& ctx, std::string entreprise, std::string dossier, std::uint32_t uid,
-                            bool lu);
-Resultat<Rien> mail_corbeille(const Contexte& ctx, std::string entreprise, std::string dossier, std::uint32_t uid,
-                              std::string corbeille);
 
 }  // namespace velquin::mail

@@ -15,11 +15,4 @@ Resultat<tri::LotTri> importer_lot(Application& app, const std::string& entrepri
     });
 }
 
-Resultat<tri::LotTri> mail_tri_lot(const Contexte& ctx, std::string entreprise, std::string dossier,
-                                   std::optional<std::uint32_t> depuis_uid, std::optional<std::string> depuis_date,
-                                   std::uint32_t max) {
-    return ctx.bloquant(
-        [&] { return importer_lot(ctx.application, entreprise, dossier, depuis_uid, depuis_date, max); });
-}
-
 }  // namespace velquin::mail

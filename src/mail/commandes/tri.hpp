@@ -10,19 +10,13 @@
 
 namespace velquin {
 class Application;
-struct Contexte;
 }
 
 namespace velquin::mail {
 
-// The blocking worker: one session on the mailbox with `dossier` selected.
+// The owner of mail_tri_lot (network work): one session on the mailbox with `dossier` selected.
 Resultat<tri::LotTri> importer_lot(Application& app, const std::string& entreprise, const std::string& dossier,
                                    std::optional<std::uint32_t> depuis_uid,
                                    const std::optional<std::string>& depuis_date, std::uint32_t max);
-
-// The command: the worker on the runtime's blocking pool.
-Resultat<tri::LotTri> mail_tri_lot(const Contexte& ctx, std::string entreprise, std::string dossier,
-                                   std::optional<std::uint32_t> depuis_uid, std::optional<std::string> depuis_date,
-                                   std::uint32_t max);
 
 }  // namespace velquin::mail

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <optional>
+#include <span>
 
 #include "lib/pont/lecture_json.hpp"
 #include "lib/texte/utf8.hpp"
@@ -17,11 +17,22 @@ namespace velquin::mail {
 namespace {
 
 constexpr int kProfondeurMax = 128;
-constexpr std::array<std::string_view, 7> kChamps = {"email",     "nom",       "utilisateur", "imap_hote",
-                                                     "imap_port", "smtp_hote", "smtp_port"};
 constexpr std::string_view kRecord = "struct Compte";
 
-bool est_port(std::size_t champ) { return champ == 4 || champ == 6; }
+// The fields in order, each read by the bridge's typed readers.
+std::span<const lecture::Champ<Compte>> champs_compte() {
+    using namespace lecture;
+    static const Champ<Compte> champs[] = {
+        requis("email", &Compte::email, &texte),
+        requis("nom", &Compte::nom, &texte),
+        requis("utilisateur", &Compte::utilisateur, &texte),
+        requis("imap_hote", &Compte::imap_hote, &texte),
+        requis("imap_port", &Compte::imap_port, &u16),
+        requis("smtp_hote", &Compte::smtp_hote, &texte),
+        requis("smtp_port", &Compte::smtp_port, &u16),
+    };
+    return champs;
+}
 
 class Lecteur {
 public:
@@ -282,30 +293,9 @@ private:
     std::size_t i_ = 0;
 };
 
-Resultat<std::uint16_t> lire_u16(const Json& v) {
-    auto n = lecture::u64(v);
-    if (!n) return erreur(v.is_number_integer() ? lecture::valeur_invalide(v, "u16") : lecture::type_invalide(v, "u16"));
-    if (*n > std::numeric_limits<std::uint16_t>::max()) return erreur(lecture::valeur_invalide(v, "u16"));
-    return static_cast<std::uint16_t>(*n);
-}
-
-// One member's value, read as its field's type.
-Resultat<Rien> ranger(Compte& c, std::size_t champ, const Json& v) {
-    if (est_port(champ)) {
-        auto p = lire_u16(v);
-        if (!p) return p.erreur();
-        (champ == 4 ? c.imap_port : c.smtp_port) = *p;
-        return Rien{};
-    }
-    auto s = lecture::texte(v);
-    if (!s) return s.erreur();
-    std::string* cibles[] = {&c.email, &c.nom, &c.utilisateur, &c.imap_hote, nullptr, &c.smtp_hote};
-    *cibles[champ] = std::move(s).valeur();
-    return Rien{};
-}
-
 Resultat<Compte> objet_compte(Lecteur& l) {
     l.avancer();
+    const auto champs = champs_compte();
     Compte c;
     std::array<bool, 7> vus{};
     l.blancs();
@@ -320,16 +310,16 @@ Resultat<Compte> objet_compte(Lecteur& l) {
         }
         auto cle = l.chaine();
         if (!cle) return cle.erreur();
-        std::size_t champ = kChamps.size();
-        for (std::size_t k = 0; k < kChamps.size(); ++k)
-            if (kChamps[k] == *cle) champ = k;
-        if (champ < kChamps.size() && vus[champ]) return l.ici("duplicate field `" + *cle + "`");
+        std::size_t champ = champs.size();
+        for (std::size_t k = 0; k < champs.size(); ++k)
+            if (champs[k].cle == *cle) champ = k;
+        if (champ < champs.size() && vus[champ]) return l.ici("duplicate field `" + *cle + "`");
         auto deux_points = l.separateur();
         if (!deux_points) return deux_points.erreur();
         auto v = l.valeur(1);
         if (!v) return v.erreur();
-        if (champ < kChamps.size()) {
-            auto r = ranger(c, champ, *v);
+        if (champ < champs.size()) {
+            auto r = champs[champ].lire(c, *v);
             if (!r) return l.ici(r.texte_erreur());
             vus[champ] = true;
         }
@@ -337,18 +327,19 @@ Resultat<Compte> objet_compte(Lecteur& l) {
         if (!suite) return suite.erreur();
         ferme = *suite;
     }
-    for (std::size_t k = 0; k < kChamps.size(); ++k)
-        if (!vus[k]) return l.ici("missing field `" + std::string(kChamps[k]) + "`");
+    for (std::size_t k = 0; k < champs.size(); ++k)
+        if (!vus[k]) return l.ici("missing field `" + std::string(champs[k].cle) + "`");
     return c;
 }
 
 Resultat<Compte> liste_compte(Lecteur& l) {
     l.avancer();
+    const auto champs = champs_compte();
     Compte c;
     auto longueur = [&](std::size_t n) {
         return l.ici("invalid length " + std::to_string(n) + ", expected " + std::string(kRecord) + " with 7 elements");
     };
-    for (std::size_t k = 0; k < kChamps.size(); ++k) {
+    for (std::size_t k = 0; k < champs.size(); ++k) {
         l.blancs();
         if (l.fin()) return l.ici("EOF while parsing a list");
         if (k > 0) {
@@ -368,7 +359,7 @@ Resultat<Compte> liste_compte(Lecteur& l) {
         }
         auto v = l.valeur(1);
         if (!v) return v.erreur();
-        auto r = ranger(c, k, *v);
+        auto r = champs[k].lire(c, *v);
         if (!r) return l.ici(r.texte_erreur());
     }
     l.blancs();

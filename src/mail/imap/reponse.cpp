@@ -3,20 +3,11 @@
 #include <limits>
 #include <utility>
 
+#include "lib/texte/casse.hpp"
+
 namespace velquin::mail::imap {
 
 namespace {
-
-bool egal_sans_casse(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::optional<std::string> texte_ou_nil(const Valeur& v) {
     if (auto t = v.en_texte()) return std::string(*t);
@@ -65,11 +56,11 @@ std::optional<std::uint64_t> Valeur::en_nombre() const {
 const Valeur* Reponse::attribut(std::string_view cle) const {
     if (nom != "FETCH" || donnees.empty() || !donnees[0].est_liste()) return nullptr;
     const auto& l = donnees[0].liste;
-    const bool corps_entier = egal_sans_casse(cle, "BODY[]");
+    const bool corps_entier = egal_ascii_sans_casse(cle, "BODY[]");
     for (std::size_t i = 0; i + 1 < l.size(); i += 2) {
         if (l[i].genre != Valeur::Genre::Atome) continue;
-        if (egal_sans_casse(l[i].texte, cle) ||
-            (corps_entier && egal_sans_casse(l[i].texte, "BODY.PEEK[]")))
+        if (egal_ascii_sans_casse(l[i].texte, cle) ||
+            (corps_entier && egal_ascii_sans_casse(l[i].texte, "BODY.PEEK[]")))
             return &l[i + 1];
     }
     return nullptr;
@@ -122,7 +113,7 @@ const Valeur* Reponse::corps_entier() const {
     for (std::size_t i = 0; i + 1 < l.size(); i += 2) {
         if (l[i].genre != Valeur::Genre::Atome) continue;
         const std::string& n = l[i].texte;
-        if (!egal_sans_casse(n, "BODY[]") && !egal_sans_casse(n, "BODY.PEEK[]") && !egal_sans_casse(n, "RFC822"))
+        if (!egal_ascii_sans_casse(n, "BODY[]") && !egal_ascii_sans_casse(n, "BODY.PEEK[]") && !egal_ascii_sans_casse(n, "RFC822"))
             continue;
         const Valeur& v = l[i + 1];
         if (v.genre == Valeur::Genre::Chaine || v.genre == Valeur::Genre::Litteral ||
@@ -156,7 +147,7 @@ std::vector<std::uint32_t> Reponse::recherche() const {
 
 std::optional<std::uint32_t> Reponse::code_nombre(std::string_view cle) const {
     const auto espace = code.find(' ');
-    if (espace == std::string::npos || !egal_sans_casse(std::string_view(code).substr(0, espace), cle))
+    if (espace == std::string::npos || !egal_ascii_sans_casse(std::string_view(code).substr(0, espace), cle))
         return std::nullopt;
     std::string_view reste = std::string_view(code).substr(espace + 1);
     const auto fin = reste.find(' ');

@@ -21,7 +21,6 @@ struct Valeur {
 
     bool est_nil() const { return genre == Genre::Nil; }
     bool est_liste() const { return genre == Genre::Liste; }
-    bool est_nombre() const { return genre == Genre::Nombre; }
     // A string, a literal or an atom (a NIL has none).
     bool est_texte() const {
         return genre == Genre::Chaine || genre == Genre::Litteral || genre == Genre::Atome ||

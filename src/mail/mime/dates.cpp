@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "lib/texte/casse.hpp"
 #include "mail/mime/gmime.hpp"
 
 namespace velquin::mail::mime {
@@ -50,12 +51,8 @@ std::optional<std::string> date_interne_rfc3339(std::string_view d) {
                                                               "jul", "aug", "sep", "oct", "nov", "dec"};
     if (d.size() < 4 || d[3] != '-') return std::nullopt;
     int mois = 0;
-    for (std::size_t i = 0; i < noms.size(); ++i) {
-        bool egal = true;
-        for (std::size_t k = 0; k < 3; ++k)
-            if ((d[k] | 0x20) != noms[i][k]) egal = false;
-        if (egal) mois = static_cast<int>(i) + 1;
-    }
+    for (std::size_t i = 0; i < noms.size(); ++i)
+        if (egal_ascii_sans_casse(d.substr(0, 3), noms[i])) mois = static_cast<int>(i) + 1;
     if (mois == 0) return std::nullopt;
     d.remove_prefix(4);
     // "2026 09:05:07 +0100"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "lib/pont/application_locale.hpp"
+#include "plateforme/base/application_locale.hpp"
 
 namespace velquin::plateforme {
 

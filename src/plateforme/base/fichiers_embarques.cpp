@@ -1,4 +1,5 @@
 #include "plateforme/base/fichiers_embarques.hpp"
+#include "lib/texte/casse.hpp"
 #include "lib/texte/pourcent.hpp"
 
 #include <brotli/decode.h>
@@ -58,8 +59,7 @@ std::string_view type_contenu(std::string_view chemin) {
     auto point = chemin.rfind('.');
     auto barre = chemin.rfind('/');
     if (point != std::string_view::npos && (barre == std::string_view::npos || point > barre)) {
-        std::string ext(chemin.substr(point));
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        const std::string ext = minuscules_ascii(chemin.substr(point));
         for (const auto& [e, t] : types)
             if (e == ext) return t;
     }

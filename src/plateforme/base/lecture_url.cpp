@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "lib/texte/casse.hpp"
 #include "lib/texte/pourcent.hpp"
 #include "lib/texte/utf8.hpp"
 
@@ -20,13 +21,6 @@ bool special(std::string_view schema) {
     return std::find(std::begin(kSpeciaux), std::end(kSpeciaux), schema) != std::end(kSpeciaux);
 }
 
-char minuscule(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string minuscules(std::string_view s) {
-    std::string r(s);
-    std::transform(r.begin(), r.end(), r.begin(), minuscule);
-    return r;
-}
 
 bool schema_valide(std::string_view s) {
     auto lettre = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
@@ -179,11 +173,11 @@ std::optional<std::string> hote_special(std::string_view entree) {
     if (!utf8_valide(domaine)) return std::nullopt;
     std::string ascii;
     if (std::all_of(domaine.begin(), domaine.end(), [](unsigned char c) { return c < 0x80; })) {
-        ascii = minuscules(domaine);
+        ascii = minuscules_ascii(domaine);
     } else {
         gchar* converti = g_hostname_to_ascii(domaine.c_str());
         if (converti == nullptr) return std::nullopt;
-        ascii = minuscules(converti);
+        ascii = minuscules_ascii(converti);
         g_free(converti);
         // GLib drops one final dot, which browsers keep ("。", "．" and "｡" are dots too).
         for (std::string_view point : {".", "\u3002", "\uFF0E", "\uFF61"})
@@ -228,9 +222,9 @@ bool lire_port(std::string_view texte, UrlDecoupee& u) {
     return true;
 }
 
-bool point_simple(std::string_view s) { return s == "." || minuscules(s) == "%2e"; }
+bool point_simple(std::string_view s) { return s == "." || minuscules_ascii(s) == "%2e"; }
 bool point_double(std::string_view s) {
-    std::string m = minuscules(s);
+    std::string m = minuscules_ascii(s);
     return m == ".." || m == ".%2e" || m == "%2e." || m == "%2e%2e";
 }
 
@@ -323,7 +317,7 @@ std::optional<UrlDecoupee> decouper_url(std::string_view url) {
     auto deux_points = url.find(':');
     if (deux_points == std::string_view::npos || !schema_valide(url.substr(0, deux_points))) return std::nullopt;
     UrlDecoupee u;
-    u.schema = minuscules(url.substr(0, deux_points));
+    u.schema = minuscules_ascii(url.substr(0, deux_points));
     std::string_view reste = url.substr(deux_points + 1);
     auto sans_requete = [](std::string_view s) { return s.substr(0, s.find_first_of("?#")); };
 

@@ -1,17 +1,12 @@
 #include "plateforme/base/motifs_url.hpp"
 
 #include <algorithm>
-#include <cctype>
+
+#include "lib/texte/casse.hpp"
 
 namespace velquin::plateforme {
 
 namespace {
-
-std::string minuscules(std::string_view s) {
-    std::string r(s);
-    std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return std::tolower(c); });
-    return r;
-}
 
 bool glob_simple(std::string_view motif, std::string_view texte) {
     if (motif.ends_with("*")) return texte.starts_with(motif.substr(0, motif.size() - 1));
@@ -24,7 +19,7 @@ std::optional<MotifUrl> MotifUrl::lire(std::string_view motif) {
     auto deux_points = motif.find(':');
     if (deux_points == std::string_view::npos) return std::nullopt;
     MotifUrl m;
-    m.schema = minuscules(motif.substr(0, deux_points));
+    m.schema = minuscules_ascii(motif.substr(0, deux_points));
     std::string_view reste = motif.substr(deux_points + 1);
     if (!reste.starts_with("//")) {
         if (reste != "*") return std::nullopt;
@@ -48,7 +43,7 @@ std::optional<MotifUrl> MotifUrl::lire(std::string_view motif) {
         m.port = static_cast<std::uint16_t>(n);
         hote = hote.substr(0, deux);
     }
-    m.hote = minuscules(hote);
+    m.hote = minuscules_ascii(hote);
     m.chemin = barre == std::string_view::npos ? "/*" : std::string(reste.substr(barre));
     if (m.hote->empty()) return std::nullopt;
     return m;

@@ -27,8 +27,6 @@ public:
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
 
-    // Gives up ownership.
-    T* lacher() { return std::exchange(p_, nullptr); }
     void reset(T* p = nullptr) {
         if (p_ != nullptr) Liberer(p_);
         p_ = p;

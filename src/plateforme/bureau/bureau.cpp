@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "lib/pont/application_locale.hpp"
+#include "plateforme/base/application_locale.hpp"
 #include "lib/pont/commande.hpp"
 #include "plateforme/base/permissions.hpp"
 #include "plateforme/base/tenu.hpp"

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "lib/pont/etat.hpp"
 #include "plateforme/bureau/bureau.hpp"
 
 namespace velquin::bureau {

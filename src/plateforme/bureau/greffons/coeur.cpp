@@ -4,7 +4,7 @@
 #include <glib.h>
 
 #include "lib/fichiers/chemins.hpp"
-#include "lib/pont/application_locale.hpp"
+#include "plateforme/base/application_locale.hpp"
 #include "plateforme/bureau/greffons/greffon.hpp"
 #include "plateforme/bureau/greffons/greffons.hpp"
 

@@ -1,6 +1,6 @@
 // "updater": check the manifest, download and verify the package, install
-// it over the program file. The operations run on the task pool and their
-// network work on the blocking pool.
+// it over the program file. The check and the download are network work and
+// run on the blocking pool; the install runs on the task pool.
 
 #include <memory>
 #include <mutex>
@@ -23,7 +23,7 @@ struct EtatMaj {
 Resultat<JsonOrdonne> verifier(const Contexte& ctx, EtatMaj& e) {
     Bureau& b = bureau_de(ctx);
     const auto& c = b.configuration();
-    auto r = ctx.bloquant([&] { return plateforme::chercher_mise_a_jour(c.mise_a_jour, c.version); });
+    auto r = plateforme::chercher_mise_a_jour(c.mise_a_jour, c.version);
     if (!r) return r.erreur();
     std::lock_guard l(e.verrou);
     e.offerte = *r;
@@ -71,19 +71,17 @@ Greffon greffon_mise_a_jour() {
     Greffon g;
     // One state for the program, shared by the operations.
     auto e = std::make_shared<EtatMaj>();
-    auto telecharger_bloquant = [e](const Contexte& ctx) {
-        return ctx.bloquant([&] { return telecharger(bureau_de(ctx), *e); });
-    };
     constexpr std::string_view kPermission = "updater:default";
     g.operations = {
-        {"plugin:updater|check", Mode::async, operation([e](const Contexte& ctx) { return verifier(ctx, *e); }),
+        {"plugin:updater|check", Mode::reseau, operation([e](const Contexte& ctx) { return verifier(ctx, *e); }),
          {kPermission}},
-        {"plugin:updater|download", Mode::async, operation(telecharger_bloquant), {kPermission}},
+        {"plugin:updater|download", Mode::reseau,
+         operation([e](const Contexte& ctx) { return telecharger(bureau_de(ctx), *e); }), {kPermission}},
         {"plugin:updater|install", Mode::async,
          operation([e](const Contexte& ctx) { return installer(bureau_de(ctx), *e); }), {kPermission}},
-        {"plugin:updater|download_and_install", Mode::async,
-         operation([e, telecharger_bloquant](const Contexte& ctx) -> Resultat<Rien> {
-             if (auto r = telecharger_bloquant(ctx); !r) return r;
+        {"plugin:updater|download_and_install", Mode::reseau,
+         operation([e](const Contexte& ctx) -> Resultat<Rien> {
+             if (auto r = telecharger(bureau_de(ctx), *e); !r) return r;
              return installer(bureau_de(ctx), *e);
          }),
          {kPermission}},

@@ -1,4 +1,4 @@
-#include "zip_test.hpp"
+#include "fabrique_zip.hpp"
 
 #include <zlib.h>
 #include <zstd.h>

@@ -1,4 +1,4 @@
-#include "lib/pont/application_locale.hpp"
+#include "plateforme/base/application_locale.hpp"
 
 #include <cstdlib>
 #include <system_error>
