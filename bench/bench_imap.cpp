@@ -18,9 +18,9 @@
 #include <openssl/ssl.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "mail/imap/client.hpp"
+#include "paquet_ca.hpp"
 #include "serveurs.hpp"
 
 using namespace velquin;
@@ -45,15 +45,8 @@ int main(int argc, char** argv) {
     test::mail::Dovecot d;
     const auto u = d.nouvel_utilisateur("bench");
 
-    // The system bundle, then the test authority.
-    const std::filesystem::path ca = std::getenv("SSL_CERT_FILE");
-    const std::filesystem::path paquet = ca.parent_path() / "systeme-et-test.pem";
-    {
-        std::ofstream sortie(paquet, std::ios::binary);
-        sortie << std::ifstream("/etc/ssl/certs/ca-certificates.crt", std::ios::binary).rdbuf()
-               << std::ifstream(ca, std::ios::binary).rdbuf();
-    }
-    ::setenv("SSL_CERT_FILE", paquet.c_str(), 1);
+    const std::filesystem::path ca = test::mail::certificats().ca;
+    const std::filesystem::path paquet = bench::paquet_systeme_et_test(ca);
     std::vector<double> chargements;
     for (int i = 0; i < 20; ++i) {
         const auto t0 = Horloge::now();

@@ -1,10 +1,12 @@
 // mail_lire of one large mail (default 20 MiB: a text body and a base64 PDF)
-// against the test Dovecot, beside Python's imaplib doing the same
-// UID FETCH BODY.PEEK[] over TLS in the same run; then the peak resident
-// memory of one mail_lire, measured in a child process.
-// Then mail_liste page 0 and a search over a folder of many small mails
-// (default 10,000), each beside imaplib doing the same commands.
-//   build/bench/bench_mail_lecture [MiB, default 20] [rounds, default 5] [mails, default 10000; 0: none]
+// against the test Dovecot, in turns with curl fetching the same mail
+// (imaps://…/INBOX;UID=n, the whole process) and Python's imaplib doing the
+// same UID FETCH BODY.PEEK[] and UID STORE over TLS; the same work split into
+// its exchange and its analysis; the peak resident memory of mail_lire, each
+// in a fresh process. Every client trusts the system CA bundle plus the test
+// authority. Then mail_liste page 0 and a search over a folder of many small
+// mails (default 10,000), each beside imaplib doing the same commands.
+//   tests/mail/lancer.sh build/bench/bench_mail_lecture [MiB, default 20] [rounds, default 5] [mails, default 10000; 0: none]
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <random>
@@ -27,6 +30,8 @@
 #include "mail/commandes/lecture.hpp"
 #include "mail/commandes/liste.hpp"
 #include "mail/mime/analyse.hpp"
+#include "executer.hpp"
+#include "paquet_ca.hpp"
 #include "serveurs.hpp"
 
 using namespace velquin;
@@ -78,6 +83,7 @@ for _ in range(int(tours)):
     m.select('INBOX')
     typ,d=m.uid('FETCH',arg,'(BODY.PEEK[])')
     assert len(d[0][1])>0
+    m.uid('STORE',arg,'+FLAGS','(\\Seen)')
   elif mode=='liste':
     typ,d=m.select(arg); n=int(d[0])
     typ,d=m.fetch('%d:%d'%(max(1,n-39),n),'(UID FLAGS ENVELOPE INTERNALDATE RFC822.SIZE)')
@@ -104,8 +110,11 @@ int une_lecture(const fs::path& donnees, const std::string& utilisateur, std::ui
     std::getline(std::cin, mdp);
     AppBanc app(donnees);
     (void)app.coffre().ecrire("banc:" + utilisateur, mdp);
-    auto r = mail::lire_mail(app, "banc", "INBOX", uid);
-    if (!r) return 1;
+    if (uid != 0)
+        if (auto r = mail::lire_mail(app, "banc", "INBOX", uid); !r) {
+            std::cerr << r.texte_erreur() << "\n";
+            return 1;
+        }
     std::ifstream statut("/proc/self/status");
     for (std::string ligne; std::getline(statut, ligne);)
         if (ligne.rfind("VmHWM:", 0) == 0) std::cout << std::atol(ligne.c_str() + 6) << std::endl;
@@ -122,6 +131,7 @@ int main(int argc, char** argv) {
     auto u = serveur.nouvel_utilisateur("banc");
     const std::string octets = gros_mail(mio);
     const std::uint32_t uid = serveur.ajouter_un(u, {"INBOX", octets, {}, std::nullopt});
+    const fs::path paquet = bench::paquet_systeme_et_test(test::mail::certificats().ca);
 
     const fs::path donnees = fs::temp_directory_path() / ("banc-lecture-" + std::to_string(getpid()));
     fs::create_directories(donnees);
@@ -132,85 +142,105 @@ int main(int argc, char** argv) {
     std::ofstream(donnees / "mail-banc.json") << compte.dump(2);
     (void)app.coffre().ecrire("banc:" + u.nom, u.mot_de_passe);
 
-    // Where the time goes: the fetch alone, the analysis alone.
-    {
-        auto t0 = Horloge::now();
-        auto brut = mail::lire_mail_brut(app, "banc", "INBOX", uid, false);
-        auto t1 = Horloge::now();
-        if (brut) (void)mail::mime::analyser_mail(*brut);
-        auto t2 = Horloge::now();
-        std::printf("fetch alone             %.3f s\n", std::chrono::duration<double>(t1 - t0).count());
-        std::printf("analysis alone          %.3f s\n", std::chrono::duration<double>(t2 - t1).count());
+    // The baselines' files: imaplib's script, the password, curl's netrc.
+    std::ofstream(donnees / "baseline.py") << SCRIPT_BASE;
+    for (const char* nom : {"mdp", "netrc"}) {
+        std::ofstream f(donnees / nom);
+        fs::permissions(donnees / nom, fs::perms::owner_read | fs::perms::owner_write);
+        if (std::string_view(nom) == "mdp")
+            f << u.mot_de_passe;
+        else
+            f << "machine " << serveur.hote() << " login " << u.nom << " password " << u.mot_de_passe << "\n";
     }
-
-    // Ours: the whole command worker (session, fetch, \Seen, parse, record).
-    std::vector<double> nous;
-    for (int i = 0; i < tours; ++i) {
-        auto t0 = Horloge::now();
-        auto r = mail::lire_mail(app, "banc", "INBOX", uid);
-        nous.push_back(std::chrono::duration<double>(Horloge::now() - t0).count());
-        if (!r || r->pieces.size() != 1) {
-            std::fprintf(stderr, "mail_lire failed: %s\n", r ? "pieces" : r.texte_erreur().c_str());
-            return 1;
-        }
-    }
-
-    // Baseline: imaplib, connection, login, select, the same FETCH, logout.
-    auto python = [&](const std::string& mode, const std::string& argument) {
-        const std::string ligne = "/usr/bin/python3 " + (donnees / "baseline.py").string() + " " +
-                                  test::mail::certificats().ca.string() + " " + serveur.hote() + " " +
-                                  std::to_string(serveur.port()) + " " + u.nom + " " + (donnees / "mdp").string() +
-                                  " " + std::to_string(tours) + " " + mode + " '" + argument + "'";
+    // imaplib: `n` rounds of connection, LOGIN, SELECT, the same commands as
+    // ours, LOGOUT, each timed by the script itself (not its start).
+    auto python = [&](const std::string& mode, const std::string& argument, int n) {
         std::vector<double> temps;
-        if (FILE* f = popen(ligne.c_str(), "r")) {
-            char tampon[64];
-            while (std::fgets(tampon, sizeof tampon, f)) temps.push_back(std::atof(tampon));
-            pclose(f);
+        auto sortie = bench::capturer({"/usr/bin/python3", (donnees / "baseline.py").string(), paquet.string(),
+                                       serveur.hote(), std::to_string(serveur.port()), u.nom,
+                                       (donnees / "mdp").string(), std::to_string(n), mode, argument});
+        if (!sortie) return temps;
+        for (std::size_t i = 0, j; i < sortie->size(); i = j + 1) {
+            j = sortie->find('\n', i);
+            if (j == std::string::npos) j = sortie->size();
+            if (j > i) temps.push_back(std::atof(sortie->substr(i, j - i).c_str()));
         }
         return temps;
     };
-    {
-        std::ofstream(donnees / "baseline.py") << SCRIPT_BASE;
-        std::ofstream mdp(donnees / "mdp");
-        fs::permissions(donnees / "mdp", fs::perms::owner_read | fs::perms::owner_write);
-        mdp << u.mot_de_passe;
-    }
-    const std::vector<double> python_lire = python("lire", std::to_string(uid));
-    if (python_lire.empty()) {
-        std::fprintf(stderr, "imaplib baseline failed\n");
+    // curl: the whole process, start to exit, the mail to /dev/null.
+    const std::vector<std::string> curl = {"curl", "-sS", "--fail", "--cacert", paquet.string(), "--netrc-file",
+                                           (donnees / "netrc").string(), "-o", "/dev/null",
+                                           "imaps://" + serveur.hote() + ":" + std::to_string(serveur.port()) +
+                                               "/INBOX;UID=" + std::to_string(uid)};
+
+    // mail_lire (session, FETCH, STORE \Seen, analysis without contents,
+    // record), imaplib (the same FETCH and STORE) and curl (the FETCH), in
+    // turns after one warm-up of each; the order rotates every round.
+    bool echec = false;
+    auto lire = [&]() {
+        auto t0 = Horloge::now();
+        auto r = mail::lire_mail(app, "banc", "INBOX", uid);
+        const double s = std::chrono::duration<double>(Horloge::now() - t0).count();
+        if (!r || r->pieces.size() != 1) {
+            std::fprintf(stderr, "mail_lire failed: %s\n", r ? "pieces" : r.texte_erreur().c_str());
+            echec = true;
+        }
+        return s;
+    };
+    auto imaplib = [&]() {
+        auto t = python("lire", std::to_string(uid), 1);
+        if (t.size() != 1) echec = true;
+        return t.empty() ? 0.0 : t[0];
+    };
+    auto par_curl = [&]() {
+        auto t0 = Horloge::now();
+        if (!bench::capturer(curl)) echec = true;
+        return std::chrono::duration<double>(Horloge::now() - t0).count();
+    };
+    bench::Serie s_lire, s_imaplib, s_curl, s_fetch, s_analyse;
+    const std::vector<std::pair<bench::Serie*, std::function<double()>>> trois = {
+        {&s_lire, lire}, {&s_imaplib, imaplib}, {&s_curl, par_curl}};
+    for (const auto& [serie, f] : trois) (void)f();
+    for (int i = 0; i < tours; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const auto& [serie, f] = trois[static_cast<std::size_t>(i + k) % 3];
+            serie->ajouter(f());
+        }
+    if (echec) {
+        std::fprintf(stderr, "mail_lire or a baseline failed\n");
         return 1;
     }
-
-    // Peak memory of one mail_lire, in a fresh process of this program: its
-    // VmHWM (ru_maxrss would carry the parent's high-water mark across exec).
-    // The password goes through its standard input, the figure comes back on
-    // its standard output.
-    long pic_kio = -1;
-    int entree[2], sortie[2];
-    if (::pipe(entree) == 0 && ::pipe(sortie) == 0) {
-        const std::string programme = fs::read_symlink("/proc/self/exe").string();
-        const std::string u_uid = std::to_string(uid);
-        pid_t enfant = fork();
-        if (enfant == 0) {
-            ::dup2(entree[0], 0);
-            ::dup2(sortie[1], 1);
-            for (int fd : {entree[0], entree[1], sortie[0], sortie[1]}) ::close(fd);
-            ::execl(programme.c_str(), "bench_mail_lecture", "--une", donnees.c_str(), u.nom.c_str(), u_uid.c_str(),
-                    static_cast<char*>(nullptr));
-            _exit(127);
+    // Where mail_lire's time goes, the same work split in two, every round:
+    // the exchange (FETCH and STORE), then the analysis without contents.
+    for (int i = 0; i < tours; ++i) {
+        auto t0 = Horloge::now();
+        auto brut = mail::lire_mail_brut(app, "banc", "INBOX", uid, true);
+        auto t1 = Horloge::now();
+        if (!brut || !mail::mime::analyser_mail_libere(std::move(*brut), {.contenus = false})) {
+            std::fprintf(stderr, "fetch or analysis failed\n");
+            return 1;
         }
-        ::close(entree[0]);
-        ::close(sortie[1]);
-        const std::string mdp = u.mot_de_passe + "\n";
-        (void)!::write(entree[1], mdp.data(), mdp.size());
-        ::close(entree[1]);
-        char tampon[64] = {};
-        const ssize_t lu = ::read(sortie[0], tampon, sizeof tampon - 1);
-        ::close(sortie[0]);
-        int statut = 0;
-        if (::waitpid(enfant, &statut, 0) > 0 && WIFEXITED(statut) && WEXITSTATUS(statut) == 0 && lu > 0)
-            pic_kio = std::atol(tampon);
+        s_fetch.ajouter(std::chrono::duration<double>(t1 - t0).count());
+        s_analyse.ajouter(std::chrono::duration<double>(Horloge::now() - t1).count());
     }
+
+    // Peak memory of mail_lire, each in a fresh process of this program (its
+    // VmHWM: ru_maxrss would carry the parent's high-water mark across exec),
+    // beside the same process when it reads nothing (UID 0). The password
+    // goes through its standard input.
+    const std::string programme = fs::read_symlink("/proc/self/exe").string();
+    bench::Serie pic, pic_vide;
+    for (int i = 0; i < 3; ++i)
+        for (const bool vide : {false, true}) {
+            auto sortie = bench::capturer(
+                {programme, "--une", donnees.string(), u.nom, vide ? "0" : std::to_string(uid)},
+                u.mot_de_passe + "\n");
+            if (!sortie) {
+                std::fprintf(stderr, "mail_lire child failed\n");
+                return 1;
+            }
+            (vide ? pic_vide : pic).ajouter(std::atof(sortie->c_str()) / 1024.0);
+        }
 
     // A folder of many small mails: page 0 by position, and a search.
     double liste = 0, liste_py = 0, recherche = 0, recherche_py = 0;
@@ -242,8 +272,8 @@ int main(int argc, char** argv) {
             t_liste.push_back(std::chrono::duration<double>(t1 - t0).count());
             t_recherche.push_back(std::chrono::duration<double>(t2 - t1).count());
         }
-        auto py_liste = python("liste", "Liste");
-        auto py_recherche = python("recherche", "facture");
+        auto py_liste = python("liste", "Liste", tours);
+        auto py_recherche = python("recherche", "facture", tours);
         if (py_liste.empty() || py_recherche.empty()) {
             std::fprintf(stderr, "imaplib baseline failed\n");
             return 1;
@@ -254,13 +284,22 @@ int main(int argc, char** argv) {
         recherche_py = mediane(py_recherche);
     }
 
-    const double n = mediane(nous), p = mediane(python_lire);
-    std::printf("mail size               %.1f MiB\n", static_cast<double>(octets.size()) / (1024.0 * 1024.0));
-    std::printf("mail_lire (median)      %.3f s\n", n);
-    std::printf("imaplib FETCH (median)  %.3f s\n", p);
-    std::printf("ratio ours/imaplib      %.2f\n", n / p);
-    std::printf("mail_lire peak RSS      %.1f MiB (VmHWM of a fresh process)\n",
-                static_cast<double>(pic_kio) / 1024.0);
+    const auto ms = [](const bench::Serie& x) {
+        char t[96];
+        std::snprintf(t, sizeof t, "%8.1f ms [%.1f–%.1f]", x.mediane() * 1e3, x.min() * 1e3, x.max() * 1e3);
+        return std::string(t);
+    };
+    std::printf("mail of %.1f MiB, %d rounds in turns, median [min–max]\n",
+                static_cast<double>(octets.size()) / (1024.0 * 1024.0), tours);
+    std::printf("  mail_lire (whole command)              %s\n", ms(s_lire).c_str());
+    std::printf("  curl imaps UID fetch (whole process)   %s   mail_lire / curl     %.2f\n", ms(s_curl).c_str(),
+                s_lire.mediane() / s_curl.mediane());
+    std::printf("  imaplib FETCH + STORE (in script)      %s   mail_lire / imaplib  %.2f\n", ms(s_imaplib).c_str(),
+                s_lire.mediane() / s_imaplib.mediane());
+    std::printf("  split: FETCH + STORE                   %s\n", ms(s_fetch).c_str());
+    std::printf("         analysis without contents       %s\n", ms(s_analyse).c_str());
+    std::printf("  peak RSS of a fresh process: mail_lire %.1f MiB [%.1f–%.1f], idle %.1f MiB [%.1f–%.1f]\n",
+                pic.mediane(), pic.min(), pic.max(), pic_vide.mediane(), pic_vide.min(), pic_vide.max());
     if (nombre_liste > 0) {
         std::printf("folder of %d mails:\n", nombre_liste);
         std::printf("mail_liste page 0       %.3f s, imaplib %.3f s, ratio %.2f\n", liste, liste_py, liste / liste_py);

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,36 @@ inline void executer(const std::vector<std::string>& argv, const char* dossier =
     pid_t pid = demarrer(argv, {-1, nul}, dossier);
     ::close(nul);
     if (pid < 0 || !attendre(pid)) std::fprintf(stderr, "échec : %s\n", argv[0].c_str());
+}
+
+// Runs a program to its end, `entree` on its standard input; its standard
+// output, or nothing when it could not start or failed.
+inline std::optional<std::string> capturer(const std::vector<std::string>& argv, const std::string& entree = {}) {
+    int vers[2], depuis[2];
+    if (::pipe2(vers, O_CLOEXEC) != 0) return std::nullopt;
+    if (::pipe2(depuis, O_CLOEXEC) != 0) {
+        ::close(vers[0]);
+        ::close(vers[1]);
+        return std::nullopt;
+    }
+    pid_t pid = demarrer(argv, {vers[0], depuis[1]});
+    ::close(vers[0]);
+    ::close(depuis[1]);
+    // Small inputs: they fit in the pipe before the child reads.
+    if (pid >= 0 && !entree.empty()) (void)!::write(vers[1], entree.data(), entree.size());
+    ::close(vers[1]);
+    std::string sortie;
+    char tampon[4096];
+    for (ssize_t n; (n = ::read(depuis[0], tampon, sizeof tampon)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        sortie.append(tampon, static_cast<std::size_t>(n));
+    }
+    ::close(depuis[0]);
+    if (pid < 0 || !attendre(pid)) return std::nullopt;
+    return sortie;
 }
 
 using Horloge = std::chrono::steady_clock;
