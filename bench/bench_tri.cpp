@@ -1,6 +1,9 @@
 // A sorting batch of 100 mails of about 200 KB each (text, HTML with JSON-LD,
-// a PDF invoice) against a local Dovecot: the batch's exchange and analysis
-// beside the same raw FETCHes in the same run, and the peak memory.
+// a PDF invoice) against a local Dovecot: the batch (exchange, analysis,
+// JSON answer) in turns with the same raw FETCHes on the same session,
+// median [min–max]; then the peak resident memory of each, every run in a
+// fresh process of this program, beside the same process that only logs in.
+// Every TLS client trusts the system CA bundle plus the test authority.
 // Run under tests/mail/lancer.sh (temporary folder, servers stopped at exit):
 //   tests/mail/lancer.sh build/bench/bench_tri [rounds]
 
@@ -8,6 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <iostream>
 #include <random>
 #include <string>
@@ -18,36 +24,13 @@
 #include "mail/tri/importer.hpp"
 #include "mail/tri/selection.hpp"
 #include "mails_tri.hpp"
+#include "executer.hpp"
+#include "paquet_ca.hpp"
 #include "serveurs.hpp"
 
 using namespace velquin;
-using Horloge = std::chrono::steady_clock;
 
 namespace {
-
-double ms_depuis(Horloge::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Horloge::now() - t0).count();
-}
-
-// Peak resident memory since the last reset (VmHWM), in KiB.
-long rss_max_kio() {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    char ligne[256];
-    long kio = -1;
-    while (f && std::fgets(ligne, sizeof ligne, f))
-        if (std::sscanf(ligne, "VmHWM: %ld kB", &kio) == 1) break;
-    if (f) std::fclose(f);
-    return kio;
-}
-
-// Starts a new peak from the current resident size.
-void remettre_pic() {
-    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
-    if (f) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
 
 std::string mail_bench(int i, std::mt19937& alea) {
     std::string pdf = tests::pdf_minimal("factur-x.xml");
@@ -70,12 +53,62 @@ std::string mail_bench(int i, std::mt19937& alea) {
     return m;
 }
 
+// The same commands without analysis: search, sizes, bodies by ten.
+bool fetches_bruts(mail::imap::Client& c, const std::vector<std::uint32_t>& uids) {
+    if (!c.executer("UID SEARCH UID 1:*")) return false;
+    if (!c.executer("UID FETCH " + mail::tri::ensemble_uids(uids) + " (UID RFC822.SIZE)")) return false;
+    for (std::size_t i = 0; i < uids.size(); i += 10) {
+        std::vector<std::uint32_t> run(uids.begin() + i, uids.begin() + std::min(uids.size(), i + 10));
+        if (!c.executer("UID FETCH " + mail::tri::ensemble_uids(run) + " (UID INTERNALDATE BODY.PEEK[])"))
+            return false;
+    }
+    return true;
+}
+
+// The batch; its JSON answer's size, 0 on failure.
+std::size_t lot_tri(mail::imap::Client& c) {
+    auto r = mail::tri::importer_sur_session(c, 0, std::nullopt, 100);
+    if (!r || r->mails.size() != 100) return 0;
+    return json_compact(JsonOrdonne(*r)).size();
+}
+
+// A session on INBOX, the password read from standard input.
+std::optional<mail::imap::Client> session(const std::string& hote, std::uint16_t port, const std::string& nom,
+                                          const std::string& mdp) {
+    auto c = mail::imap::Client::connecter(hote, port);
+    if (!c || !c->login(nom, mdp) || !c->select("INBOX")) return std::nullopt;
+    return std::move(*c);
+}
+
+// The child: one session and `quoi` ("rien", "brut", "lot") once; prints
+// its VmHWM in KiB.
+int un_pic(const std::string& quoi, const std::string& hote, std::uint16_t port, const std::string& nom,
+           const std::string& liste_uids) {
+    std::string mdp;
+    std::getline(std::cin, mdp);
+    std::vector<std::uint32_t> uids;
+    std::istringstream l(liste_uids);
+    for (std::string x; std::getline(l, x, ',');) uids.push_back(static_cast<std::uint32_t>(std::stoul(x)));
+    auto c = session(hote, port, nom, mdp);
+    if (!c) return 1;
+    if (quoi == "brut" && !fetches_bruts(*c, uids)) return 1;
+    if (quoi == "lot" && lot_tri(*c) == 0) return 1;
+    (void)c->logout();
+    std::ifstream statut("/proc/self/status");
+    for (std::string ligne; std::getline(statut, ligne);)
+        if (ligne.rfind("VmHWM:", 0) == 0) std::cout << std::atol(ligne.c_str() + 6) << std::endl;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 7 && std::string(argv[1]) == "--pic")
+        return un_pic(argv[2], argv[3], static_cast<std::uint16_t>(std::atoi(argv[4])), argv[5], argv[6]);
     const int tours = argc > 1 ? std::atoi(argv[1]) : 5;
     test::mail::Dovecot d;
     const auto u = d.nouvel_utilisateur("bench");
+    (void)bench::paquet_systeme_et_test(test::mail::certificats().ca);
     std::mt19937 alea(42);
     std::vector<test::mail::MailFixture> mails;
     std::size_t octets = 0;
@@ -87,62 +120,50 @@ int main(int argc, char** argv) {
     mails.clear();
     mails.shrink_to_fit();
 
-    auto c = mail::imap::Client::connecter(d.hote(), d.port());
-    if (!c || !c->login(u.nom, u.mot_de_passe) || !c->select("INBOX")) {
+    auto c = session(d.hote(), d.port(), u.nom, u.mot_de_passe);
+    if (!c) {
         std::cerr << "session failed\n";
         return 1;
     }
-
-    // The same commands without analysis: search, sizes, bodies by ten.
-    auto brut = [&]() -> bool {
-        auto s = c->executer("UID SEARCH UID 1:*");
-        if (!s) return false;
-        if (!c->executer("UID FETCH " + mail::tri::ensemble_uids(uids) + " (UID RFC822.SIZE)")) return false;
-        for (std::size_t i = 0; i < uids.size(); i += 10) {
-            std::vector<std::uint32_t> run(uids.begin() + i, uids.begin() + std::min(uids.size(), i + 10));
-            if (!c->executer("UID FETCH " + mail::tri::ensemble_uids(run) + " (UID INTERNALDATE BODY.PEEK[])"))
-                return false;
-        }
-        return true;
-    };
+    bool echec = false;
     std::size_t reponse = 0;
-    auto lot = [&]() -> bool {
-        auto r = mail::tri::importer_sur_session(*c, 0, std::nullopt, 100);
-        if (!r || r->mails.size() != 100) return false;
-        reponse = json_compact(JsonOrdonne(*r)).size();
-        return true;
-    };
-
-    if (!brut()) return 1;
-    remettre_pic();
-    const long rss_depart = rss_max_kio();
-    std::vector<double> t_brut, t_lot;
-    for (int i = 0; i < tours; ++i) {
-        auto t0 = Horloge::now();
-        if (!brut()) return 1;
-        t_brut.push_back(ms_depuis(t0));
-    }
-    const long rss_brut = rss_max_kio();
-    remettre_pic();
-    if (!lot()) return 1;
-    for (int i = 0; i < tours; ++i) {
-        auto t0 = Horloge::now();
-        if (!lot()) return 1;
-        t_lot.push_back(ms_depuis(t0));
-    }
-    const long rss_lot = rss_max_kio();
-    std::sort(t_brut.begin(), t_brut.end());
-    std::sort(t_lot.begin(), t_lot.end());
-    const double brut_ms = t_brut[t_brut.size() / 2], lot_ms = t_lot[t_lot.size() / 2];
-    const double mo = static_cast<double>(octets) / 1e6;
-    std::printf("Sorting batch: 100 mails, %.1f MB in the folder, answer %.1f MB of JSON (median of %d)\n", mo,
-                static_cast<double>(reponse) / 1e6, tours);
-    std::printf("  raw FETCHes (search, sizes, bodies by ten)  %.1f ms  %.1f MB/s\n", brut_ms, mo / brut_ms * 1e3);
-    std::printf("  batch (same FETCHes + analysis + JSON)      %.1f ms  %.1f MB/s\n", lot_ms, mo / lot_ms * 1e3);
-    std::printf("  analysis alone                              %.1f MB/s\n", mo / (lot_ms - brut_ms) * 1e3);
-    std::printf("  ratio (batch / raw FETCHes)                 %.2f\n", lot_ms / brut_ms);
-    std::printf("  peak RSS above the %.1f MB start: raw FETCHes +%.1f MB, batches +%.1f MB\n", rss_depart / 1024.0,
-                (rss_brut - rss_depart) / 1024.0, (rss_lot - rss_depart) / 1024.0);
+    bench::Serie t_brut, t_lot;
+    bench::alterner(
+        tours, t_lot, [&] { echec |= (reponse = lot_tri(*c)) == 0; }, t_brut,
+        [&] { echec |= !fetches_bruts(*c, uids); });
     (void)c->logout();
+    if (echec) {
+        std::cerr << "batch or raw FETCHes failed\n";
+        return 1;
+    }
+
+    // Peaks, each run in a fresh process, in turns.
+    std::string liste_uids;
+    for (auto x : uids) liste_uids += (liste_uids.empty() ? "" : ",") + std::to_string(x);
+    const std::string programme = std::filesystem::read_symlink("/proc/self/exe").string();
+    bench::Serie pics[3];
+    const char* quoi[3] = {"rien", "brut", "lot"};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) {
+            auto sortie = bench::capturer(
+                {programme, "--pic", quoi[k], d.hote(), std::to_string(d.port()), u.nom, liste_uids},
+                u.mot_de_passe + "\n");
+            if (!sortie) {
+                std::cerr << "child failed: " << quoi[k] << "\n";
+                return 1;
+            }
+            pics[k].ajouter(std::atof(sortie->c_str()) / 1024.0);
+        }
+
+    const double mo = static_cast<double>(octets) / 1e6;
+    std::printf("Sorting batch: 100 mails, %.1f MB in the folder, answer %.1f MB of JSON; %d rounds in turns\n", mo,
+                static_cast<double>(reponse) / 1e6, tours);
+    bench::comparer("batch (FETCHes + analysis + JSON)", t_lot, "raw FETCHes", t_brut);
+    std::printf("  batch %.1f MB/s, raw FETCHes %.1f MB/s, analysis alone %.1f MB/s\n", mo / t_lot.mediane(),
+                mo / t_brut.mediane(), mo / (t_lot.mediane() - t_brut.mediane()));
+    std::printf("  peak RSS of a fresh process, median [min–max]: session only %.1f MiB [%.1f–%.1f], raw FETCHes "
+                "%.1f MiB [%.1f–%.1f], batch %.1f MiB [%.1f–%.1f]\n",
+                pics[0].mediane(), pics[0].min(), pics[0].max(), pics[1].mediane(), pics[1].min(), pics[1].max(),
+                pics[2].mediane(), pics[2].min(), pics[2].max());
     return 0;
 }
