@@ -1,6 +1,6 @@
 // mail_lire of one large mail (default 20 MiB: a text body and a base64 PDF)
 // against the test Dovecot, in turns with curl fetching the same mail
-// (imaps://…/INBOX;UID=n, the whole process) and Python's imaplib doing the
+// (imaps://…/INBOX;UID=n, its own time and the whole process) and Python's imaplib doing the
 // same UID FETCH BODY.PEEK[] and UID STORE over TLS; the same work split into
 // its exchange and its analysis; the peak resident memory of mail_lire, each
 // in a fresh process. Every client trusts the system CA bundle plus the test
@@ -8,7 +8,6 @@
 // mails (default 10,000), each beside imaplib doing the same commands.
 //   tests/mail/lancer.sh build/bench/bench_mail_lecture [MiB, default 20] [rounds, default 5] [mails, default 10000; 0: none]
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -167,9 +166,10 @@ int main(int argc, char** argv) {
         }
         return temps;
     };
-    // curl: the whole process, start to exit, the mail to /dev/null.
+    // curl: its own time from the start of the exchange to its end (its
+    // process start aside, as imaplib's), the mail to /dev/null.
     const std::vector<std::string> curl = {"curl", "-sS", "--fail", "--cacert", paquet.string(), "--netrc-file",
-                                           (donnees / "netrc").string(), "-o", "/dev/null",
+                                           (donnees / "netrc").string(), "-o", "/dev/null", "-w", "%{time_total}\n",
                                            "imaps://" + serveur.hote() + ":" + std::to_string(serveur.port()) +
                                                "/INBOX;UID=" + std::to_string(uid)};
 
@@ -192,15 +192,19 @@ int main(int argc, char** argv) {
         if (t.size() != 1) echec = true;
         return t.empty() ? 0.0 : t[0];
     };
+    bench::Serie s_curl_processus;
     auto par_curl = [&]() {
         auto t0 = Horloge::now();
-        if (!bench::capturer(curl)) echec = true;
-        return std::chrono::duration<double>(Horloge::now() - t0).count();
+        auto sortie = bench::capturer(curl);
+        s_curl_processus.ajouter(std::chrono::duration<double>(Horloge::now() - t0).count());
+        if (!sortie) echec = true;
+        return sortie ? std::atof(sortie->c_str()) : 0.0;
     };
     bench::Serie s_lire, s_imaplib, s_curl, s_fetch, s_analyse;
     const std::vector<std::pair<bench::Serie*, std::function<double()>>> trois = {
         {&s_lire, lire}, {&s_imaplib, imaplib}, {&s_curl, par_curl}};
     for (const auto& [serie, f] : trois) (void)f();
+    s_curl_processus.v.clear();
     for (int i = 0; i < tours; ++i)
         for (int k = 0; k < 3; ++k) {
             const auto& [serie, f] = trois[static_cast<std::size_t>(i + k) % 3];
@@ -292,8 +296,10 @@ int main(int argc, char** argv) {
     std::printf("mail of %.1f MiB, %d rounds in turns, median [min–max]\n",
                 static_cast<double>(octets.size()) / (1024.0 * 1024.0), tours);
     std::printf("  mail_lire (whole command)              %s\n", ms(s_lire).c_str());
-    std::printf("  curl imaps UID fetch (whole process)   %s   mail_lire / curl     %.2f\n", ms(s_curl).c_str(),
+    std::printf("  curl imaps UID fetch (its time_total)  %s   mail_lire / curl     %.2f\n", ms(s_curl).c_str(),
                 s_lire.mediane() / s_curl.mediane());
+    std::printf("  curl, the whole process                %s   mail_lire / curl     %.2f\n",
+                ms(s_curl_processus).c_str(), s_lire.mediane() / s_curl_processus.mediane());
     std::printf("  imaplib FETCH + STORE (in script)      %s   mail_lire / imaplib  %.2f\n", ms(s_imaplib).c_str(),
                 s_lire.mediane() / s_imaplib.mediane());
     std::printf("  split: FETCH + STORE                   %s\n", ms(s_fetch).c_str());
