@@ -1,4 +1,4 @@
-#include "lib/moteur/compte.hpp"
+#include "lib/moteur/statut.hpp"
 
 #include "lib/moteur/environnement.hpp"
 #include "lib/systeme/processus.hpp"
