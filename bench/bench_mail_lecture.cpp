@@ -66,7 +66,7 @@ std::string gros_mail(std::size_t mio) {
 
 // The imaplib side: connection, LOGIN, SELECT, the same commands as ours,
 // LOGOUT; one line per round with its time in seconds.
-constexpr const char* kScriptBase = R"(import imaplib,ssl,sys,time
+constexpr const char* SCRIPT_BASE = R"(import imaplib,ssl,sys,time
 ca,hote,port,user,fichier,tours,mode,arg=sys.argv[1:9]
 mdp=open(fichier).read()
 ctx=ssl.create_default_context(cafile=ca)
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
         return temps;
     };
     {
-        std::ofstream(donnees / "baseline.py") << kScriptBase;
+        std::ofstream(donnees / "baseline.py") << SCRIPT_BASE;
         std::ofstream mdp(donnees / "mdp");
         fs::permissions(donnees / "mdp", fs::perms::owner_read | fs::perms::owner_write);
         mdp << u.mot_de_passe;
