@@ -25,8 +25,8 @@ void tri_analyse(const std::uint8_t* octets, std::size_t taille) {
     const std::string_view texte(reinterpret_cast<const char*>(octets), taille);
 
     const auto blocs = extraire_json_ld(texte);
-    verifier(blocs.size() <= JSON_LD_MAX);
-    for (const auto& b : blocs) verifier(b.size() < TAILLE_MAX_JSON_LD);
+    verifier(blocs.size() <= kJsonLdMax);
+    for (const auto& b : blocs) verifier(b.size() < kTailleMaxJsonLd);
     (void)candidate_facture({"scan.pdf", "", texte}, false);
     (void)candidate_facture({"f.xml", "application/xml", texte}, false);
 
@@ -36,14 +36,14 @@ void tri_analyse(const std::uint8_t* octets, std::size_t taille) {
     verifier(m.texte.size() <= TEXTE_MAX_TRI && utf8_valide(m.texte));
     for (const std::string* s : {&m.message_id, &m.de_nom, &m.de, &m.objet, &m.date}) verifier(utf8_valide(*s));
     verifier(!m.date.empty());
-    verifier(m.calendriers.size() <= CALENDRIERS_MAX);
-    for (const auto& c : m.calendriers) verifier(c.size() < TAILLE_MAX_CALENDRIER && utf8_valide(c));
-    verifier(m.json_ld.size() <= JSON_LD_MAX * analyse->corps_html.size());
+    verifier(m.calendriers.size() <= kCalendriersMax);
+    for (const auto& c : m.calendriers) verifier(c.size() < kTailleMaxCalendrier && utf8_valide(c));
+    verifier(m.json_ld.size() <= kJsonLdMax * analyse->corps_html.size());
     verifier(m.pieces.size() == analyse->pieces.size());
     for (std::size_t i = 0; i < m.pieces.size(); ++i) {
         verifier(m.pieces[i].index == i);
         verifier(m.pieces[i].taille == analyse->parties[analyse->pieces[i]].contenu.size());
-        if (m.pieces[i].base64) verifier(m.pieces[i].taille <= TAILLE_MAX_PIECE);
+        if (m.pieces[i].base64) verifier(m.pieces[i].taille <= kTailleMaxPiece);
     }
 }
 

@@ -93,7 +93,7 @@ TEST(Couches, LesFautesSontVues) {
         {{"mail/mime/analyse.cpp", "gtk/gtk.h", true}, "desktop header outside plateforme/"},
         {{"lib/pont/coffre.cpp", "libsecret/secret.h", true}, "desktop header outside plateforme/"},
         {{"outils/x.cpp", "lib/base/json.hpp", false}, "folder outside the layers"},
-        {{"mail/imap/client.cpp", "mail/reseau/connexion.hpp", false}, ""},
+        {{"mail/imap/client.cpp", "mail/reseau/canal_tls.hpp", false}, ""},
         {{"app/demarrer.cpp", "plateforme/bureau/bureau.hpp", false}, ""},
         {{"plateforme/bureau/bureau.cpp", "webkit2/webkit2.h", true}, ""},
         {{"lib/fichiers/chemins.cpp", "lib/texte/utf8.hpp", false}, ""},

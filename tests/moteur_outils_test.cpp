@@ -88,8 +88,8 @@ TEST_F(Outils, Verification) {
     python();
     auto r = pont.appeler("verifier_outils");
     EXPECT_EQ(r.corps, R"({"python":"Python 3.11.2","images":true})");
-    EXPECT_EQ(lire_tout(home / "sonde"), script_sonde);
-    EXPECT_EQ(script_sonde,
+    EXPECT_EQ(lire_tout(home / "sonde"), kScriptSonde);
+    EXPECT_EQ(kScriptSonde,
               "import PIL, playwright.sync_api as p\nwith p.sync_playwright() as w:\n  b=w.chromium.launch(); b.close()");
 
     code("sonde", 1);

@@ -16,17 +16,17 @@ namespace {
 TEST(CoffreSecret, EcritRemplaceLitEtOublieUneEntreeParCompte) {
     auto& trousseau = Trousseau::demarrer();
     plateforme::CoffreSecret coffre;
-    const std::string compte = "acme~2:contact@acme.test";
+    const std::string identifiant = "acme~2:contact@acme.test";
 
-    auto absent = coffre.lire(compte);
+    auto absent = coffre.lire(identifiant);
     ASSERT_FALSE(absent);
     EXPECT_EQ(absent.texte_erreur(), "No matching entry found in secure storage");
 
-    ASSERT_TRUE(coffre.ecrire(compte, "premier"));
-    ASSERT_TRUE(coffre.ecrire(compte, "second"));
+    ASSERT_TRUE(coffre.ecrire(identifiant, "premier"));
+    ASSERT_TRUE(coffre.ecrire(identifiant, "second"));
     ASSERT_TRUE(coffre.ecrire("acme:contact@acme.test", "autre"));
-    EXPECT_EQ(*coffre.lire(compte), "second");
-    EXPECT_EQ(trousseau.chercher("Pelmora mail", compte), "second");
+    EXPECT_EQ(*coffre.lire(identifiant), "second");
+    EXPECT_EQ(trousseau.chercher("Pelmora mail", identifiant), "second");
 
     // One unlocked item for the account, in the default collection, labelled after it.
     auto [s1, alias] = shell(
@@ -34,7 +34,7 @@ TEST(CoffreSecret, EcritRemplaceLitEtOublieUneEntreeParCompte) {
         "--method org.freedesktop.Secret.Service.ReadAlias default");
     auto [s2, trouves] = shell(
         "gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
-        "--method org.freedesktop.Secret.Service.SearchItems \"{'service': 'Pelmora mail', 'account': '" + compte +
+        "--method org.freedesktop.Secret.Service.SearchItems \"{'service': 'Pelmora mail', 'account': '" + identifiant +
         "'}\"");
     ASSERT_EQ(s1, 0);
     ASSERT_EQ(s2, 0);
@@ -42,12 +42,12 @@ TEST(CoffreSecret, EcritRemplaceLitEtOublieUneEntreeParCompte) {
     collection = collection.substr(0, collection.find('\''));  // (objectpath '/…/collection/login',)
     EXPECT_EQ(trouves.find("([objectpath '" + collection + "/"), 0u) << trouves << " " << alias;
     EXPECT_EQ(trouves.find("objectpath", 3), std::string::npos) << trouves;
-    auto [s3, liste] = shell("secret-tool search --all service 'Pelmora mail' account '" + compte + "' 2>&1");
-    EXPECT_NE(liste.find("label = Pelmora mail (" + compte + ")"), std::string::npos) << liste;
+    auto [s3, liste] = shell("secret-tool search --all service 'Pelmora mail' account '" + identifiant + "' 2>&1");
+    EXPECT_NE(liste.find("label = Pelmora mail (" + identifiant + ")"), std::string::npos) << liste;
 
-    ASSERT_TRUE(coffre.oublier(compte));
-    EXPECT_EQ(trousseau.chercher("Pelmora mail", compte), std::nullopt);
-    EXPECT_EQ(coffre.oublier(compte).texte_erreur(), "No matching entry found in secure storage");
+    ASSERT_TRUE(coffre.oublier(identifiant));
+    EXPECT_EQ(trousseau.chercher("Pelmora mail", identifiant), std::nullopt);
+    EXPECT_EQ(coffre.oublier(identifiant).texte_erreur(), "No matching entry found in secure storage");
     EXPECT_EQ(*coffre.lire("acme:contact@acme.test"), "autre");
 }
 

@@ -12,7 +12,7 @@
 
 #include "mail/imap/client.hpp"
 #include "mail/imap/fetch.hpp"
-#include "mail/reseau/connexion.hpp"
+#include "mail/reseau/canal_tls.hpp"
 #include "mail/smtp/client.hpp"
 #include "serveur_scripte.hpp"
 

@@ -84,11 +84,11 @@ TEST(ImapLecteur, FetchWithEnvelopeAndLiterals) {
     ASSERT_TRUE(e->de);
     ASSERT_EQ(e->de->size(), 1u);
     EXPECT_EQ((*e->de)[0].nom, "=?utf-8?q?Andr=C3=A9?=");
-    EXPECT_EQ((*e->de)[0].boite, "andre");
+    EXPECT_EQ((*e->de)[0].partie_locale, "andre");
     EXPECT_EQ((*e->de)[0].hote, "exemple.fr");
     EXPECT_FALSE(e->expediteur);
     ASSERT_TRUE(e->a);
-    EXPECT_EQ((*e->a)[0].boite, "undisclosed-recipients");
+    EXPECT_EQ((*e->a)[0].partie_locale, "undisclosed-recipients");
     EXPECT_FALSE((*e->a)[0].hote);
     EXPECT_FALSE(e->cc);
     EXPECT_EQ(e->message_id, "<id@x>");

@@ -9,7 +9,7 @@
 
 namespace velquin {
 
-const std::string_view script_sonde =
+const std::string_view kScriptSonde =
     "import PIL, playwright.sync_api as p\nwith p.sync_playwright() as w:\n  b=w.chromium.launch(); b.close()";
 
 void to_json(JsonOrdonne& j, const VerificationOutils& v) {
@@ -73,7 +73,7 @@ VerificationOutils verifier_outils() {
         const std::string& brut = version->sortie.empty() ? version->erreurs : version->sortie;
         v.python = std::string(rogner(utf8_remplacer(brut)));
     }
-    auto sonde = python(*chemin, {"-c", script_sonde});
+    auto sonde = python(*chemin, {"-c", kScriptSonde});
     v.images = sonde && reussite(sonde->statut);
     return v;
 }

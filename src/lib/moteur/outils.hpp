@@ -27,6 +27,6 @@ VerificationOutils verifier_outils();
 // The last line of an error output ("" when there is none).
 std::string derniere_ligne(std::string_view octets);
 
-extern const std::string_view script_sonde;
+extern const std::string_view kScriptSonde;
 
 }  // namespace velquin

@@ -8,8 +8,8 @@ namespace velquin {
 
 namespace {
 
-constexpr char ESC = '\x1b';
-constexpr char BEL = '\x07';
+constexpr char kEsc = '\x1b';
+constexpr char kBel = '\x07';
 
 // Length of the UTF-8 character starting with byte `c`.
 std::size_t longueur(unsigned char c) {
@@ -30,7 +30,7 @@ std::string nettoyer_terminal(std::string_view t) {
         char c = t[i];
         if (c == '\r') {
             ++i;
-        } else if (c != ESC) {
+        } else if (c != kEsc) {
             std::size_t n = std::min(longueur(static_cast<unsigned char>(c)), t.size() - i);
             out.append(t.substr(i, n));
             i += n;
@@ -39,11 +39,11 @@ std::string nettoyer_terminal(std::string_view t) {
         } else if (t[i + 1] == ']') {
             i += 2;
             while (i < t.size()) {
-                if (t[i] == BEL) {
+                if (t[i] == kBel) {
                     ++i;
                     break;
                 }
-                if (t[i] == ESC) {
+                if (t[i] == kEsc) {
                     ++i;
                     if (i < t.size()) i += longueur(static_cast<unsigned char>(t[i]));
                     break;

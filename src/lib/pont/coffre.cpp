@@ -10,22 +10,22 @@ std::string acces_coffre(std::string_view cause) {
     return "Couldn't access platform secure storage: " + std::string(cause);
 }
 
-Resultat<std::string> CoffreMemoire::lire(std::string_view compte) {
+Resultat<std::string> CoffreMemoire::lire(std::string_view identifiant) {
     std::lock_guard l(verrou_);
-    auto it = secrets_.find(compte);
+    auto it = secrets_.find(identifiant);
     if (it == secrets_.end()) return erreur(std::string(kAucuneEntree));
     return it->second;
 }
 
-Resultat<Rien> CoffreMemoire::ecrire(std::string_view compte, std::string_view secret) {
+Resultat<Rien> CoffreMemoire::ecrire(std::string_view identifiant, std::string_view secret) {
     std::lock_guard l(verrou_);
-    secrets_.insert_or_assign(std::string(compte), std::string(secret));
+    secrets_.insert_or_assign(std::string(identifiant), std::string(secret));
     return Rien{};
 }
 
-Resultat<Rien> CoffreMemoire::oublier(std::string_view compte) {
+Resultat<Rien> CoffreMemoire::oublier(std::string_view identifiant) {
     std::lock_guard l(verrou_);
-    auto it = secrets_.find(compte);
+    auto it = secrets_.find(identifiant);
     if (it == secrets_.end()) return erreur(std::string(kAucuneEntree));
     secrets_.erase(it);
     return Rien{};

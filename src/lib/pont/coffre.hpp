@@ -1,6 +1,6 @@
 #pragma once
 // The platform's secure storage of mailbox passwords, reached through the
-// application: one secret per account text, under the service "Pelmora mail".
+// application: one secret per identifier (the mailbox key and address), under the service "Pelmora mail".
 // A secret never goes into a log, a file, an answer or an error text.
 
 #include <map>
@@ -23,20 +23,20 @@ class Coffre {
 public:
     virtual ~Coffre() = default;
 
-    // The account's secret; kAucuneEntree when there is none.
-    virtual Resultat<std::string> lire(std::string_view compte) = 0;
+    // The secret stored under `identifiant`; kAucuneEntree when there is none.
+    virtual Resultat<std::string> lire(std::string_view identifiant) = 0;
     // Creates the entry or replaces its secret.
-    virtual Resultat<Rien> ecrire(std::string_view compte, std::string_view secret) = 0;
+    virtual Resultat<Rien> ecrire(std::string_view identifiant, std::string_view secret) = 0;
     // Deletes the entry; kAucuneEntree when there is none.
-    virtual Resultat<Rien> oublier(std::string_view compte) = 0;
+    virtual Resultat<Rien> oublier(std::string_view identifiant) = 0;
 };
 
 // Kept in memory only: for tests and windowless tools.
 class CoffreMemoire : public Coffre {
 public:
-    Resultat<std::string> lire(std::string_view compte) override;
-    Resultat<Rien> ecrire(std::string_view compte, std::string_view secret) override;
-    Resultat<Rien> oublier(std::string_view compte) override;
+    Resultat<std::string> lire(std::string_view identifiant) override;
+    Resultat<Rien> ecrire(std::string_view identifiant, std::string_view secret) override;
+    Resultat<Rien> oublier(std::string_view identifiant) override;
 
     std::size_t taille() const;
 

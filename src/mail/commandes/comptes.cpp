@@ -81,7 +81,7 @@ Resultat<Rien> brancher_boite(Application& app, const std::string& entreprise, c
     // that no entry is left that nothing could find or remove.
     if (!cle_valide(entreprise)) return erreur(kEntrepriseInvalide);
 
-    auto entree = entree_trousseau(app.coffre(), compte_trousseau(entreprise, compte.email));
+    auto entree = entree_trousseau(app.coffre(), identifiant_trousseau(entreprise, compte.email));
     auto stocke = entree.definir(mot_de_passe);
     if (!stocke) return erreur("Trousseau : " + stocke.texte_erreur());
 
@@ -108,7 +108,7 @@ Resultat<std::vector<CompteEnregistre>> mail_comptes(const Contexte& ctx, const 
 
 Resultat<Rien> mail_debrancher(const Contexte& ctx, const std::string& entreprise) {
     if (auto ouvert = ouvrir_compte(ctx.application, entreprise)) {
-        (void)entree_trousseau(ctx.application.coffre(), compte_trousseau(entreprise, ouvert->compte.email))
+        (void)entree_trousseau(ctx.application.coffre(), identifiant_trousseau(entreprise, ouvert->compte.email))
             .supprimer();
     }
     auto chemin = chemin_compte(ctx.application, entreprise);

@@ -52,10 +52,10 @@ std::pair<std::string, std::string> decoder_expediteur(const std::optional<std::
     if (!liste || liste->empty()) return {};
     const imap::Adresse& a = liste->front();
     // The server's placeholders for the parts of an address it cannot read.
-    std::string boite = a.boite && *a.boite != "MISSING_MAILBOX" ? utf8_remplacer(*a.boite) : std::string();
+    std::string partie_locale = a.partie_locale && *a.partie_locale != "MISSING_MAILBOX" ? utf8_remplacer(*a.partie_locale) : std::string();
     std::string hote = a.hote && *a.hote != "MISSING_DOMAIN" ? utf8_remplacer(*a.hote) : std::string();
     std::string nom = a.nom ? mime::decoder_nom(*a.nom) : std::string();
-    std::string adresse = hote.empty() || boite.empty() ? boite : boite + "@" + hote;
+    std::string adresse = hote.empty() || partie_locale.empty() ? partie_locale : partie_locale + "@" + hote;
     return {std::move(nom), std::move(adresse)};
 }
 

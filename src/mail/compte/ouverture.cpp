@@ -14,7 +14,7 @@ Resultat<CompteOuvert> ouvrir_compte(Application& app, std::string_view cle) {
     if (!texte) return erreur(kAucuneBoite);
     auto compte = lire_compte(*texte);
     if (!compte) return compte.erreur();
-    auto mot_de_passe = entree_trousseau(app.coffre(), compte_trousseau(cle, compte->email)).lire();
+    auto mot_de_passe = entree_trousseau(app.coffre(), identifiant_trousseau(cle, compte->email)).lire();
     if (!mot_de_passe) return erreur(kMotDePasseIntrouvable);
     return CompteOuvert{std::move(compte).valeur(), std::move(mot_de_passe).valeur()};
 }

@@ -2,7 +2,7 @@
 
 namespace velquin::mail {
 
-std::string compte_trousseau(std::string_view cle, std::string_view email) {
+std::string identifiant_trousseau(std::string_view cle, std::string_view email) {
     return std::string(cle) + ":" + std::string(email);
 }
 

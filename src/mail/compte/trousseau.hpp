@@ -10,25 +10,25 @@
 namespace velquin::mail {
 
 // "<key>:<email>"
-std::string compte_trousseau(std::string_view cle, std::string_view email);
+std::string identifiant_trousseau(std::string_view cle, std::string_view email);
 
 class EntreeTrousseau {
 public:
-    EntreeTrousseau(Coffre& coffre, std::string compte) : coffre_(coffre), compte_(std::move(compte)) {}
+    EntreeTrousseau(Coffre& coffre, std::string identifiant) : coffre_(coffre), identifiant_(std::move(identifiant)) {}
 
-    Resultat<std::string> lire() const { return coffre_.lire(compte_); }
+    Resultat<std::string> lire() const { return coffre_.lire(identifiant_); }
     // Creates the entry or replaces its password.
-    Resultat<Rien> definir(std::string_view mot_de_passe) const { return coffre_.ecrire(compte_, mot_de_passe); }
-    Resultat<Rien> supprimer() const { return coffre_.oublier(compte_); }
-    const std::string& compte() const { return compte_; }
+    Resultat<Rien> definir(std::string_view mot_de_passe) const { return coffre_.ecrire(identifiant_, mot_de_passe); }
+    Resultat<Rien> supprimer() const { return coffre_.oublier(identifiant_); }
+    const std::string& identifiant() const { return identifiant_; }
 
 private:
     Coffre& coffre_;
-    std::string compte_;
+    std::string identifiant_;
 };
 
-inline EntreeTrousseau entree_trousseau(Coffre& coffre, std::string compte) {
-    return EntreeTrousseau(coffre, std::move(compte));
+inline EntreeTrousseau entree_trousseau(Coffre& coffre, std::string identifiant) {
+    return EntreeTrousseau(coffre, std::move(identifiant));
 }
 
 }  // namespace velquin::mail

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "lib/texte/utf8.hpp"
-#include "mail/mime/boite.hpp"
+#include "mail/mime/adresse_saisie.hpp"
 
 namespace velquin::mail {
 
@@ -104,11 +104,11 @@ bool phrase_correcte(std::string_view entree) {
     return true;
 }
 
-std::optional<Boite> lire_boite(std::string_view texte) {
+std::optional<Correspondant> lire_correspondant(std::string_view texte) {
     if (!phrase_correcte(texte)) return std::nullopt;
-    auto b = mime::analyser_boite(texte);
+    auto b = mime::analyser_adresse(texte);
     if (!b || !adresse_valide(b->adresse)) return std::nullopt;
-    return Boite{std::move(b->nom), std::move(b->adresse), std::move(b->adresse_idn)};
+    return Correspondant{std::move(b->nom), std::move(b->adresse), std::move(b->adresse_idn)};
 }
 
 }  // namespace
@@ -120,19 +120,19 @@ bool adresse_valide(std::string_view adresse) {
     return partie_locale(adresse.substr(0, arobase)) && domaine(adresse.substr(arobase + 1));
 }
 
-Resultat<Boite> expediteur(std::string_view email, std::string_view nom) {
+Resultat<Correspondant> expediteur(std::string_view email, std::string_view nom) {
     // The bare address only: no name, no brackets, no comment.
-    auto b = adresse_valide(email) ? mime::analyser_boite(email) : std::nullopt;
+    auto b = adresse_valide(email) ? mime::analyser_adresse(email) : std::nullopt;
     if (!b || b->adresse != email || !b->nom.empty()) return erreur("Adresse d'envoi invalide.");
-    return Boite{std::string(nom.empty() ? email : nom), std::string(email), std::move(b->adresse_idn)};
+    return Correspondant{std::string(nom.empty() ? email : nom), std::string(email), std::move(b->adresse_idn)};
 }
 
-Resultat<std::vector<Boite>> destinataires(const std::vector<std::string>& entrees) {
-    std::vector<Boite> out;
+Resultat<std::vector<Correspondant>> destinataires(const std::vector<std::string>& entrees) {
+    std::vector<Correspondant> out;
     for (const auto& entree : entrees) {
         auto texte = rogner(entree);
         if (texte.empty()) continue;
-        auto b = lire_boite(texte);
+        auto b = lire_correspondant(texte);
         if (!b) return erreur("Adresse invalide : " + entree);
         out.push_back(std::move(*b));
     }

@@ -9,7 +9,7 @@
 
 namespace velquin::mail {
 
-struct Boite {
+struct Correspondant {
     std::string nom;      // display name; empty when none
     std::string adresse;  // for the envelope, as typed
     std::string entete;   // the address as written in a header (ASCII domain)
@@ -21,11 +21,11 @@ bool adresse_valide(std::string_view adresse);
 
 // The account's mailbox: its address, named by `nom`, or by the address
 // itself when `nom` is empty. "Adresse d'envoi invalide." for a bad address.
-Resultat<Boite> expediteur(std::string_view email, std::string_view nom);
+Resultat<Correspondant> expediteur(std::string_view email, std::string_view nom);
 
 // Each non-blank entry read as one mailbox, in order; "Adresse invalide : {}"
 // with the first entry that does not read, as given.
-Resultat<std::vector<Boite>> destinataires(const std::vector<std::string>& entrees);
+Resultat<std::vector<Correspondant>> destinataires(const std::vector<std::string>& entrees);
 
 // The text without the "<" and ">" at its start and at its end.
 std::string nettoyer_id_message(std::string_view id);

@@ -128,7 +128,7 @@ std::string phrase(std::string_view nom) {
     return out + "\"";
 }
 
-std::string boite_entete(const Boite& b) {
+std::string entete_correspondant(const Correspondant& b) {
     if (b.nom.empty()) return b.entete;
     return phrase(b.nom) + " <" + b.entete + ">";
 }

@@ -29,7 +29,7 @@ std::string phrase(std::string_view nom);
 std::string phrase_encodee(std::string_view nom);
 
 // "phrase <address>", or the address alone without a name.
-std::string boite_entete(const Boite& boite);
+std::string entete_correspondant(const Correspondant& correspondant);
 
 // "Name: value" folded at the spaces of `valeur` that lie outside quoted
 // strings, with CRLF at the end. Line breaks in `valeur` become spaces.

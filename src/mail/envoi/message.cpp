@@ -12,9 +12,9 @@ namespace velquin::mail {
 
 namespace {
 
-std::vector<std::string> liste_entete(const std::vector<Boite>& boites) {
+std::vector<std::string> liste_entete(const std::vector<Correspondant>& correspondants) {
     std::vector<std::string> out;
-    for (const auto& b : boites) out.push_back(boite_entete(b));
+    for (const auto& b : correspondants) out.push_back(entete_correspondant(b));
     return out;
 }
 
@@ -64,7 +64,7 @@ Resultat<MessagePret> construire_message(Envoi envoi, std::string_view email, st
     MessagePret m;
     std::string& out = m.octets;
     out.reserve(estimation);
-    ecrire_entete_adresses(out, "From", {boite_entete(*de)});
+    ecrire_entete_adresses(out, "From", {entete_correspondant(*de)});
     ecrire_entete(out, "Subject", texte_entete(envoi.objet));
     if (!a->empty()) ecrire_entete_adresses(out, "To", liste_entete(*a));
     if (!cc->empty()) ecrire_entete_adresses(out, "Cc", liste_entete(*cc));

@@ -4,7 +4,7 @@
 
 #include "mail/imap/chaine.hpp"
 #include "mail/imap/lecteur.hpp"
-#include "mail/reseau/connexion.hpp"
+#include "mail/reseau/canal_tls.hpp"
 
 namespace velquin::mail::imap {
 
@@ -63,7 +63,7 @@ bool saut_de_ligne(std::string_view texte, char& trouve) {
 }  // namespace
 
 struct Client::Etat {
-    reseau::Connexion connexion;
+    reseau::CanalTls canal;
     std::uint64_t compteur = 0;
     Selection selection;
     // Set once the stream can't be trusted any more (lost, unreadable).
@@ -71,7 +71,7 @@ struct Client::Etat {
 
     Erreur rompre(std::string texte) {
         rompu = texte;
-        connexion.fermer();
+        canal.fermer();
         return erreur(std::move(texte));
     }
 
@@ -86,13 +86,13 @@ struct Client::Etat {
     // Opens the exchange of a new command: its time allowance starts now.
     Resultat<Rien> commencer(std::string_view texte) {
         if (rompu) return erreur(*rompu);
-        connexion.debuter_echange();
+        canal.debuter_echange();
         return envoyer(texte);
     }
 
     Resultat<Rien> envoyer(std::string_view texte) {
         if (rompu) return erreur(*rompu);
-        if (auto r = connexion.ecrire(texte); !r) return rompre(r.texte_erreur());
+        if (auto r = canal.ecrire(texte); !r) return rompre(r.texte_erreur());
         return Rien{};
     }
 
@@ -125,7 +125,7 @@ Client::Client(std::unique_ptr<Etat> etat) : etat_(std::move(etat)) {}
 Client::Client(Client&&) noexcept = default;
 Client& Client::operator=(Client&&) noexcept = default;
 Client::~Client() {
-    if (etat_) etat_->connexion.fermer();
+    if (etat_) etat_->canal.fermer();
 }
 
 Resultat<Client> Client::connecter(std::string_view hote, std::uint16_t port) {
@@ -133,16 +133,16 @@ Resultat<Client> Client::connecter(std::string_view hote, std::uint16_t port) {
 }
 
 Resultat<Client> Client::connecter(std::string_view hote, std::uint16_t port, const Delais& delais) {
-    auto connexion = reseau::Connexion::connecter(hote, port, delais.connexion);
-    if (!connexion) return connexion.erreur();
-    if (auto r = connexion->demarrer_tls(hote, delais.connexion); !r) return r.erreur();
-    connexion->limiter_inactivite(delais.inactivite);
-    connexion->limiter_debit(delais.debit_min);
-    connexion->debuter_echange();
-    auto etat = std::make_unique<Etat>(Etat{std::move(*connexion), 0, {}, std::nullopt});
+    auto canal = reseau::CanalTls::connecter(hote, port, delais.connexion);
+    if (!canal) return canal.erreur();
+    if (auto r = canal->demarrer_tls(hote, delais.connexion); !r) return r.erreur();
+    canal->limiter_inactivite(delais.inactivite);
+    canal->limiter_debit(delais.debit_min);
+    canal->debuter_echange();
+    auto etat = std::make_unique<Etat>(Etat{std::move(*canal), 0, {}, std::nullopt});
     // The greeting's content is not examined: one line.
     std::string accueil;
-    SourceBornee source(etat->connexion, kOctetsMaxCommande);
+    SourceBornee source(etat->canal, kOctetsMaxCommande);
     if (auto r = source.ligne(accueil, kTailleMaxReponse); !r) return r.erreur();
     return Client(std::move(etat));
 }
@@ -155,7 +155,7 @@ Resultat<Rien> Client::executer(std::string_view commande, const Collecteur& col
     ligne.reserve(etiquette.size() + commande.size() + 3);
     ligne.append(etiquette).append(" ").append(commande).append("\r\n");
     if (auto r = etat_->commencer(ligne); !r) return r.erreur();
-    SourceBornee source(etat_->connexion, plafonds.commande);
+    SourceBornee source(etat_->canal, plafonds.commande);
     return etat_->jusqu_a(etiquette, source, collecteur, plafonds);
 }
 
@@ -206,7 +206,7 @@ Resultat<Rien> Client::append(std::string_view dossier, std::string_view drapeau
     if (auto r = etat_->commencer(ligne); !r) return r.erreur();
     // The message goes only once the server asked for it, and only once.
     bool envoye = false;
-    SourceBornee source(etat_->connexion, kOctetsMaxCommande);
+    SourceBornee source(etat_->canal, kOctetsMaxCommande);
     auto r = etat_->jusqu_a(etiquette, source, {}, {}, [&]() -> Resultat<bool> {
         if (envoye) return etat_->rompre("Unexpected continuation request");
         envoye = true;
@@ -220,7 +220,7 @@ Resultat<Rien> Client::append(std::string_view dossier, std::string_view drapeau
 
 Resultat<Rien> Client::logout() {
     auto r = executer("LOGOUT", {});
-    etat_->connexion.fermer();
+    etat_->canal.fermer();
     etat_->rompu = "Connection Lost";
     return r;
 }

@@ -36,7 +36,7 @@ struct Valeur {
 struct Adresse {
     std::optional<std::string> nom;    // display name (raw, may hold encoded words)
     std::optional<std::string> route;
-    std::optional<std::string> boite;  // local part; a group start when hote is absent
+    std::optional<std::string> partie_locale;  // a group start when hote is absent
     std::optional<std::string> hote;
 };
 

@@ -9,7 +9,7 @@ namespace velquin::mail::mime {
 
 namespace {
 
-Adresse lire_boite(InternetAddress* a) {
+Adresse lire_adresse(InternetAddress* a) {
     Adresse r;
     r.nom = texte_utf8(internet_address_get_name(a));
     if (INTERNET_ADDRESS_IS_MAILBOX(a))
@@ -55,7 +55,7 @@ std::vector<std::string> adresses_texte(std::optional<std::string_view> valeur) 
     if (!valeur) return r;
     auto liste = lire_liste(*valeur);
     parcourir(liste.get(), [&](InternetAddress* a) {
-        r.push_back(adresse_texte(lire_boite(a)));
+        r.push_back(adresse_texte(lire_adresse(a)));
         return true;
     });
     return r;
@@ -65,7 +65,7 @@ std::optional<Adresse> premiere_adresse(std::string_view valeur) {
     std::optional<Adresse> r;
     auto liste = lire_liste(valeur);
     parcourir(liste.get(), [&](InternetAddress* a) {
-        r = lire_boite(a);
+        r = lire_adresse(a);
         return false;
     });
     return r;

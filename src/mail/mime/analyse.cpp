@@ -254,7 +254,7 @@ Partie decrire(GMimeObject* o, bool garder, const Source& source, const char* fr
     if (auto disposition = valeur_entete(o, "Content-Disposition")) nom = parametre(*disposition, "filename");
     if ((!nom || nom->empty()) && type_brut) nom = parametre(*type_brut, "name");
     p.nom_declare = nom && !nom->empty();
-    p.nom = p.nom_declare ? std::move(*nom) : std::string(NOM_PIECE_DEFAUT);
+    p.nom = p.nom_declare ? std::move(*nom) : std::string(kNomPieceDefaut);
     lire_contenu(o, p, garder, source, frontiere);
     return p;
 }

@@ -39,7 +39,7 @@ struct Partie {
     std::size_t taille = 0;
 };
 
-inline constexpr std::string_view NOM_PIECE_DEFAUT = "pièce jointe";
+inline constexpr std::string_view kNomPieceDefaut = "pièce jointe";
 
 struct Adresse {
     std::string nom;      // display name, "" when none

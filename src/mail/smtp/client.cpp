@@ -7,7 +7,7 @@
 #include <set>
 
 #include "lib/texte/base64.hpp"
-#include "mail/reseau/connexion.hpp"
+#include "mail/reseau/canal_tls.hpp"
 #include "mail/smtp/data.hpp"
 
 namespace velquin::mail::smtp {
@@ -58,7 +58,7 @@ bool adresse_sure(std::string_view s) {
 }  // namespace
 
 struct Connexion::Etat {
-    reseau::Connexion connexion;
+    reseau::CanalTls canal;
     std::set<std::string> extensions;  // EHLO keywords, upper-cased
     std::set<std::string> mecanismes;  // AUTH mechanisms, upper-cased
     bool ferme = false;
@@ -68,19 +68,19 @@ struct Connexion::Etat {
 
     Erreur rompre(Erreur e) {
         rompu = e.texte;
-        connexion.fermer();
+        canal.fermer();
         return e;
     }
 
     Erreur echec_reseau(const Erreur& e) {
-        if (connexion.dernier_echec() == reseau::Echec::Tls) return rompre(genre("tls error", e.texte));
+        if (canal.dernier_echec() == reseau::Echec::Tls) return rompre(genre("tls error", e.texte));
         return rompre(genre("network error", e.texte));
     }
 
     Resultat<Reponse> lire() {
-        auto r = lire_reponse(connexion);
+        auto r = lire_reponse(canal);
         if (!r) {
-            if (connexion.dernier_echec() != reseau::Echec::Aucun) return echec_reseau(r.erreur());
+            if (canal.dernier_echec() != reseau::Echec::Aucun) return echec_reseau(r.erreur());
             return rompre(genre("response error", r.texte_erreur()));
         }
         return r;
@@ -89,8 +89,8 @@ struct Connexion::Etat {
     // Each command is one exchange, bounded as a whole.
     Resultat<Reponse> commande(std::string_view ligne) {
         if (rompu) return erreur(*rompu);
-        connexion.debuter_echange();
-        if (auto w = connexion.ecrire(ligne); !w) return echec_reseau(w.erreur());
+        canal.debuter_echange();
+        if (auto w = canal.ecrire(ligne); !w) return echec_reseau(w.erreur());
         return lire();
     }
 
@@ -155,12 +155,12 @@ Connexion::Connexion(std::unique_ptr<Etat> etat) : etat_(std::move(etat)) {}
 Connexion::Connexion(Connexion&&) noexcept = default;
 Connexion& Connexion::operator=(Connexion&&) noexcept = default;
 Connexion::~Connexion() {
-    if (etat_) etat_->connexion.fermer();
+    if (etat_) etat_->canal.fermer();
 }
 
 Resultat<Connexion> Connexion::ouvrir(const Parametres& p) {
     const auto delai = std::chrono::duration_cast<std::chrono::milliseconds>(p.delai);
-    auto c = reseau::Connexion::connecter(p.hote, p.port, delai);
+    auto c = reseau::CanalTls::connecter(p.hote, p.port, delai);
     if (!c) return genre("Connection error", c.texte_erreur());
     c->limiter_inactivite(delai);
     c->limiter_debit(p.debit_min);
@@ -168,18 +168,18 @@ Resultat<Connexion> Connexion::ouvrir(const Parametres& p) {
     auto etat = std::make_unique<Etat>(Etat{std::move(*c), {}, {}, false, std::nullopt});
     Etat& e = *etat;
     if (p.port == 465) {
-        if (auto t = e.connexion.demarrer_tls(p.hote, delai); !t) return genre("tls error", t.texte_erreur());
+        if (auto t = e.canal.demarrer_tls(p.hote, delai); !t) return genre("tls error", t.texte_erreur());
     }
     auto accueil = e.lire();
     if (!accueil) return accueil.erreur();
     if (!accueil->positive()) return erreur_code(*accueil);
     if (auto r = e.ehlo(); !r) return r.erreur();
-    if (!e.connexion.chiffree()) {
+    if (!e.canal.chiffree()) {
         // No plain-text fallback.
         if (!e.extensions.count("STARTTLS"))
             return genre("internal client error", "STARTTLS is not supported on this server");
         if (auto r = e.commande_positive("STARTTLS\r\n"); !r) return r.erreur();
-        if (auto t = e.connexion.demarrer_tls(p.hote, delai); !t) return genre("tls error", t.texte_erreur());
+        if (auto t = e.canal.demarrer_tls(p.hote, delai); !t) return genre("tls error", t.texte_erreur());
         if (auto r = e.ehlo(); !r) return r.erreur();
     }
     if (auto r = e.authentifier(p); !r) return r.erreur();
@@ -199,7 +199,7 @@ Resultat<Rien> Connexion::quit() {
     }
     auto r = etat_->commande_positive("QUIT\r\n");
     etat_->ferme = true;
-    etat_->connexion.fermer();
+    etat_->canal.fermer();
     if (!r) return r.erreur();
     return Rien{};
 }
@@ -230,7 +230,7 @@ Resultat<Rien> Connexion::envoyer(std::string_view expediteur, const std::vector
     if (auto r = e.commande_positive("DATA\r\n"); !r) return r.erreur();
     // The body goes out a piece at a time: never a whole second copy.
     auto ecrit = ecrire_data(message, kMorceauData, [&](std::string_view morceau) -> Resultat<Rien> {
-        if (auto w = e.connexion.ecrire(morceau); !w) return e.echec_reseau(w.erreur());
+        if (auto w = e.canal.ecrire(morceau); !w) return e.echec_reseau(w.erreur());
         return Rien{};
     });
     if (!ecrit) return ecrit.erreur();

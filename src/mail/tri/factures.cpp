@@ -22,7 +22,7 @@ bool test_pdf(const PieceSource& p, std::string_view nom_bas, bool drapeau_mail)
 }
 
 bool test_xml(const PieceSource& p, std::string_view nom_bas, bool pdf, bool drapeau_mail) {
-    std::string_view tete = p.contenu.substr(0, TETE_XML);
+    std::string_view tete = p.contenu.substr(0, kTeteXml);
     if (contient_ascii_sans_casse(tete, "invoice") || contient_ascii_sans_casse(tete, "creditnote")) return true;
     return pdf && test_pdf(p, nom_bas, drapeau_mail);
 }
@@ -34,7 +34,7 @@ bool contient_xrechnung(std::string_view octets) { return contient_ascii_sans_ca
 bool candidate_facture(const PieceSource& p, bool drapeau_mail) {
     const std::string nom_bas = mime::minuscules_unicode(p.nom);
     const std::string_view type = p.type_mime;
-    const bool petite = p.contenu.size() <= TAILLE_MAX_PIECE;
+    const bool petite = p.contenu.size() <= kTailleMaxPiece;
     const bool pdf = finit_par(nom_bas, ".pdf") || type == "application/pdf" ||
                      (p.contenu.size() >= 5 && p.contenu.starts_with("%PDF-"));
     if (finit_par(nom_bas, ".xml")) return petite && test_xml(p, nom_bas, pdf, drapeau_mail);

@@ -55,8 +55,8 @@ Resultat<LotTri> importer_sur_session(imap::Client& client, std::optional<std::u
     auto t = imap::tailles(client, choix.lot);
     if (!t) return t.erreur();
     const std::span<const std::uint32_t> tout(choix.lot);
-    for (std::size_t debut = 0; debut < tout.size(); debut += TRANCHE_CORPS) {
-        auto tranche = tout.subspan(debut, std::min(TRANCHE_CORPS, tout.size() - debut));
+    for (std::size_t debut = 0; debut < tout.size(); debut += kTrancheCorps) {
+        auto tranche = tout.subspan(debut, std::min(kTrancheCorps, tout.size() - debut));
         if (auto r = importer_tranche(client, tranche, *t, lot.mails); !r) return r.erreur();
     }
     std::stable_sort(lot.mails.begin(), lot.mails.end(),

@@ -20,10 +20,10 @@ std::vector<std::string> extraire_json_ld(std::string_view html) {
         std::size_t fermeture = b.find("</script", chevron + 1);
         if (fermeture == std::string_view::npos) break;
         std::string_view balise = b.substr(ouverture, chevron + 1 - ouverture);
-        if (balise.find("ld+json") != std::string_view::npos && blocs.size() < JSON_LD_MAX) {
+        if (balise.find("ld+json") != std::string_view::npos && blocs.size() < kJsonLdMax) {
             std::string_view contenu = html.substr(chevron + 1, fermeture - chevron - 1);
             contenu = utf8_valide(contenu) ? rogner(contenu) : contenu;
-            if (contenu.size() < TAILLE_MAX_JSON_LD) blocs.emplace_back(contenu);
+            if (contenu.size() < kTailleMaxJsonLd) blocs.emplace_back(contenu);
         }
         position = fermeture + 8;
     }

@@ -74,8 +74,8 @@ MailTri construire_mail_tri(std::uint32_t uid, const mime::MailAnalyse& mail,
     }
 
     for (const mime::Partie& p : mail.parties) {
-        if (m.calendriers.size() >= CALENDRIERS_MAX) break;
-        if (!partie_calendrier(p) || p.contenu.size() >= TAILLE_MAX_CALENDRIER) continue;
+        if (m.calendriers.size() >= kCalendriersMax) break;
+        if (!partie_calendrier(p) || p.contenu.size() >= kTailleMaxCalendrier) continue;
         if (auto t = contenu_texte(p)) m.calendriers.emplace_back(*t);
     }
 

@@ -7,7 +7,7 @@
 namespace velquin::mail::tri {
 
 bool contient_mot_cle(std::string_view minuscule) {
-    for (std::string_view mot : MOTS_CLES)
+    for (std::string_view mot : kMotsCles)
         if (minuscule.find(mot) != std::string_view::npos) return true;
     return false;
 }
@@ -16,10 +16,10 @@ bool drapeau_mots_cles(std::string_view objet, std::string_view texte) {
     std::string t(objet);
     t += ' ';
     if (utf8_valide(texte)) {
-        t += premiers_points_code(texte, MOTS_CLES_CARACTERES);
+        t += premiers_points_code(texte, kMotsClesCaracteres);
     } else {
         std::string propre = utf8_remplacer(texte);
-        t += premiers_points_code(propre, MOTS_CLES_CARACTERES);
+        t += premiers_points_code(propre, kMotsClesCaracteres);
     }
     return contient_mot_cle(mime::minuscules_unicode(t));
 }

@@ -8,7 +8,7 @@
 namespace velquin::mail::tri {
 
 // Lower case, matched as substrings of lower-cased text.
-inline constexpr std::array<std::string_view, 9> MOTS_CLES = {
+inline constexpr std::array<std::string_view, 9> kMotsCles = {
     "factur",   "invoice", "rechnung",          "avoir", "note d'honoraires", "note d\u2019honoraires",
     "receipt", "re\u00e7u de paiement", "fattura",
 };

@@ -21,12 +21,12 @@ std::string critere_recherche(std::optional<std::uint32_t> depuis_uid,
 
 std::uint32_t taille_lot(std::uint32_t max) { return std::clamp<std::uint32_t>(max, 1, LOT_MAX); }
 
-Selection choisir_lot(std::vector<std::uint32_t> uids, std::optional<std::uint32_t> depuis_uid, std::uint32_t max) {
+LotChoisi choisir_lot(std::vector<std::uint32_t> uids, std::optional<std::uint32_t> depuis_uid, std::uint32_t max) {
     std::sort(uids.begin(), uids.end());
     uids.erase(std::unique(uids.begin(), uids.end()), uids.end());
     if (depuis_uid) uids.erase(uids.begin(), std::upper_bound(uids.begin(), uids.end(), *depuis_uid));
     const std::size_t n = taille_lot(max);
-    Selection s;
+    LotChoisi s;
     if (uids.size() > n) {
         s.reste = static_cast<std::uint32_t>(uids.size() - n);
         uids.resize(n);

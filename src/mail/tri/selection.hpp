@@ -22,14 +22,14 @@ std::string critere_recherche(std::optional<std::uint32_t> depuis_uid,
 // `max` within 1..LOT_MAX.
 std::uint32_t taille_lot(std::uint32_t max);
 
-struct Selection {
+struct LotChoisi {
     std::vector<std::uint32_t> lot;  // the oldest UIDs, ascending
     std::uint32_t reste = 0;         // UIDs found beyond the batch
 };
 
 // From the searched UIDs (any order, repeats allowed): drops those at or below
 // the UID cursor, sorts, keeps the batch's first ones and counts the rest.
-Selection choisir_lot(std::vector<std::uint32_t> uids, std::optional<std::uint32_t> depuis_uid, std::uint32_t max);
+LotChoisi choisir_lot(std::vector<std::uint32_t> uids, std::optional<std::uint32_t> depuis_uid, std::uint32_t max);
 
 using imap::ensemble_uids;
 

@@ -45,8 +45,8 @@ std::string texte(const GError* e) {
 
 }  // namespace
 
-Resultat<std::string> CoffreSecret::lire(std::string_view compte) {
-    const std::string service(kServiceCoffre), c(compte);
+Resultat<std::string> CoffreSecret::lire(std::string_view identifiant) {
+    const std::string service(kServiceCoffre), c(identifiant);
     GError* e = nullptr;
     SecretG secret(secret_password_lookup_nonpageable_sync(schema(), nullptr, &e, "service", service.c_str(),
                                                            "account", c.c_str(), nullptr));
@@ -56,8 +56,8 @@ Resultat<std::string> CoffreSecret::lire(std::string_view compte) {
     return std::string(secret.get());
 }
 
-Resultat<Rien> CoffreSecret::ecrire(std::string_view compte, std::string_view mot_de_passe) {
-    const std::string service(kServiceCoffre), c(compte), s(mot_de_passe);
+Resultat<Rien> CoffreSecret::ecrire(std::string_view identifiant, std::string_view mot_de_passe) {
+    const std::string service(kServiceCoffre), c(identifiant), s(mot_de_passe);
     const std::string libelle = service + " (" + c + ")";
     GError* e = nullptr;
     secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, libelle.c_str(), s.c_str(), nullptr, &e,
@@ -67,8 +67,8 @@ Resultat<Rien> CoffreSecret::ecrire(std::string_view compte, std::string_view mo
     return Rien{};
 }
 
-Resultat<Rien> CoffreSecret::oublier(std::string_view compte) {
-    const std::string service(kServiceCoffre), c(compte);
+Resultat<Rien> CoffreSecret::oublier(std::string_view identifiant) {
+    const std::string service(kServiceCoffre), c(identifiant);
     GError* e = nullptr;
     gboolean efface = secret_password_clear_sync(schema(), nullptr, &e, "service", service.c_str(), "account",
                                                  c.c_str(), nullptr);

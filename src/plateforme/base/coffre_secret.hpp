@@ -10,9 +10,9 @@ namespace velquin::plateforme {
 
 class CoffreSecret : public Coffre {
 public:
-    Resultat<std::string> lire(std::string_view compte) override;
-    Resultat<Rien> ecrire(std::string_view compte, std::string_view secret) override;
-    Resultat<Rien> oublier(std::string_view compte) override;
+    Resultat<std::string> lire(std::string_view identifiant) override;
+    Resultat<Rien> ecrire(std::string_view identifiant, std::string_view secret) override;
+    Resultat<Rien> oublier(std::string_view identifiant) override;
 };
 
 }  // namespace velquin::plateforme

@@ -20,12 +20,12 @@ GtkMessageType type_message(const std::string& genre) {
 }
 
 // What a box shows: the page's options.
-struct Boite {
+struct OptionsDialogue {
     std::optional<std::string> message, titre, genre;
 };
 
 // A box with up to two buttons; the answer is true for the first.
-void boite(const Contexte& ctx, const Rappel<bool>& rappel, const Boite& options, const std::string& oui,
+void afficher_dialogue(const Contexte& ctx, const Rappel<bool>& rappel, const OptionsDialogue& options, const std::string& oui,
            const std::string& non) {
     auto fenetre = fenetre_de(ctx);
     if (!fenetre) return rappel(fenetre.erreur());
@@ -135,7 +135,7 @@ Operation operation_boite(std::pair<std::string_view, const char*> oui, std::pai
             auto etiquette = [](const std::optional<std::string>& t, const char* defaut) {
                 return t && !t->empty() ? *t : std::string(defaut);
             };
-            boite(ctx, rappel, Boite{std::move(message), std::move(titre), std::move(genre)},
+            afficher_dialogue(ctx, rappel, OptionsDialogue{std::move(message), std::move(titre), std::move(genre)},
                   etiquette(etiquette_oui, oui.second), non.first.empty() ? "" : etiquette(etiquette_non, non.second));
         },
         arg::texte_optionnel("message"), arg::texte_optionnel("title"), arg::texte_optionnel("kind"), arg::texte_optionnel(oui.first),

@@ -1,10 +1,10 @@
-#include "mail/mime/boite.hpp"
+#include "mail/mime/adresse_saisie.hpp"
 
 #include "mail/mime/gmime.hpp"
 
 namespace velquin::mail::mime {
 
-std::optional<Boite> analyser_boite(std::string_view texte) {
+std::optional<AdresseSaisie> analyser_adresse(std::string_view texte) {
     initialiser_gmime();
     std::string c_texte(texte);
     if (c_texte.find('\0') != std::string::npos) return std::nullopt;
@@ -20,7 +20,7 @@ std::optional<Boite> analyser_boite(std::string_view texte) {
     const char* adresse = internet_address_mailbox_get_addr(boite);
     const char* idn = internet_address_mailbox_get_idn_addr(boite);
     if (!adresse) return std::nullopt;
-    return Boite{nom ? nom : "", adresse, idn ? idn : adresse};
+    return AdresseSaisie{nom ? nom : "", adresse, idn ? idn : adresse};
 }
 
 }  // namespace velquin::mail::mime

@@ -1,4 +1,4 @@
-#include "lib/moteur/compte.hpp"
+#include "lib/moteur/statut.hpp"
 
 #include "lib/moteur/environnement.hpp"
 #include "lib/systeme/processus.hpp"
@@ -51,7 +51,7 @@ Resultat<Rien> claude_deconnexion() {
     return Rien{};
 }
 
-const std::string_view script_installation =
+const std::string_view kScriptInstallation =
     "f=$(mktemp) || exit 1\n"
     "trap 'rm -f \"$f\"' EXIT\n"
     "curl --proto '=https' --proto-redir '=https' --tlsv1.2 -fsSL -o \"$f\" -- \"$1\" || exit 1\n"
@@ -59,7 +59,7 @@ const std::string_view script_installation =
 
 Resultat<Rien> claude_installer() {
     auto commande = commande_outil("/bin/bash");
-    commande.arg("-c").arg(std::string(script_installation)).arg("bash").arg(adresse_script_installation());
+    commande.arg("-c").arg(std::string(kScriptInstallation)).arg("bash").arg(adresse_script_installation());
     auto statut = executer_enfant(commande);
     if (!statut) return statut.erreur();
     if (!reussite(*statut) || !trouver_claude()) return erreur("L'installation n'a pas abouti.");

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "lib/moteur/connexion.hpp"
+#include "lib/moteur/terminal_connexion.hpp"
 #include "lib/systeme/fils.hpp"
 #include "moteur_support.hpp"
 
@@ -16,11 +16,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Connexion : public MoteurTest {};
+class TerminalConnexion : public MoteurTest {};
 
 const std::string kAdresse = "https://claude.ai/oauth/authorize?client_id=velquin&state=xyz";
 
-TEST_F(Connexion, ParcoursComplet) {
+TEST_F(TerminalConnexion, ParcoursComplet) {
     // The address comes in two pieces, wrapped in colour sequences and
     // followed by a carriage return; the prompt comes later.
     moteur(R"SH([ "$1 $2" = "auth login" ] || exit 9
@@ -57,7 +57,7 @@ printf 'Code again\n'
     EXPECT_TRUE(pont.etat().saisie_connexion->valeur.has_value());
 }
 
-TEST_F(Connexion, EchecDuProgrammeDeConnexion) {
+TEST_F(TerminalConnexion, EchecDuProgrammeDeConnexion) {
     moteur("printf 'Erreur réseau\\n'; exit 1\n");
     ASSERT_TRUE(pont.appeler("claude_connexion").succes);
     ASSERT_TRUE(pont.application().attendre("claude-login-fin"));
@@ -71,7 +71,7 @@ TEST_F(Connexion, EchecDuProgrammeDeConnexion) {
     EXPECT_EQ(charges(pont.application(), "claude-login-fin"), (std::vector<std::string>{"false", "false"}));
 }
 
-TEST_F(Connexion, SansMoteurNiTerminal) {
+TEST_F(TerminalConnexion, SansMoteurNiTerminal) {
     auto r = pont.appeler("claude_connexion");
     EXPECT_FALSE(r.succes);
     EXPECT_EQ(r.corps, "Claude n'est pas installé sur cet ordinateur.");
@@ -86,7 +86,7 @@ TEST_F(Connexion, SansMoteurNiTerminal) {
     EXPECT_FALSE(pont.etat().saisie_connexion->valeur.has_value());
 }
 
-TEST_F(Connexion, CodePuisRetourChariotApresLeDelai) {
+TEST_F(TerminalConnexion, CodePuisRetourChariotApresLeDelai) {
     int p[2];
     ASSERT_EQ(::pipe(p), 0);
     pont.etat().saisie_connexion->valeur = SaisieTerminal{Descripteur(p[1])};

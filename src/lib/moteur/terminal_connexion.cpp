@@ -1,4 +1,4 @@
-#include "lib/moteur/connexion.hpp"
+#include "lib/moteur/terminal_connexion.hpp"
 
 #include <signal.h>
 #include <sys/wait.h>

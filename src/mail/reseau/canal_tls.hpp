@@ -16,16 +16,16 @@ namespace velquin::mail::reseau {
 // What went wrong in the last failed call, for callers that sort errors by kind.
 enum class Echec { Aucun, Resolution, Connexion, Tls, Reseau, Fermee, Delai };
 
-class Connexion final : public Source {
+class CanalTls final : public Source {
 public:
     // Resolves `hote`, tries each address in order within `delai` each; the
     // error is the last connection's, or "could not resolve to any addresses".
-    static Resultat<Connexion> connecter(std::string_view hote, std::uint16_t port,
+    static Resultat<CanalTls> connecter(std::string_view hote, std::uint16_t port,
                                          std::chrono::milliseconds delai);
 
-    Connexion(Connexion&&) noexcept;
-    Connexion& operator=(Connexion&&) noexcept;
-    ~Connexion() override;
+    CanalTls(CanalTls&&) noexcept;
+    CanalTls& operator=(CanalTls&&) noexcept;
+    ~CanalTls() override;
 
     // TLS handshake over the connection: system trust store, peer verified,
     // host name (or IP address) checked, TLS 1.2 at least. Bytes received
@@ -53,7 +53,7 @@ public:
 
 private:
     struct Etat;
-    explicit Connexion(std::unique_ptr<Etat> etat);
+    explicit CanalTls(std::unique_ptr<Etat> etat);
     std::unique_ptr<Etat> etat_;
 };
 

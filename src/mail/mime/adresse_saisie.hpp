@@ -7,7 +7,7 @@
 
 namespace velquin::mail::mime {
 
-struct Boite {
+struct AdresseSaisie {
     std::string nom;          // display name, decoded; empty when none
     std::string adresse;      // the address as typed
     std::string adresse_idn;  // the same with an ASCII (punycode) domain
@@ -15,6 +15,6 @@ struct Boite {
 
 // Exactly one mailbox (an address, or a display name and an address in angle
 // brackets); nullopt for anything else: several addresses, a group, nothing.
-std::optional<Boite> analyser_boite(std::string_view texte);
+std::optional<AdresseSaisie> analyser_adresse(std::string_view texte);
 
 }  // namespace velquin::mail::mime

@@ -1,4 +1,4 @@
-#include "mail/reseau/connexion.hpp"
+#include "mail/reseau/canal_tls.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -152,7 +152,7 @@ std::string texte_trop_lent(std::size_t octets_par_seconde, std::chrono::millise
            texte_duree(inactivite) + " d'un échange.";
 }
 
-struct Connexion::Etat {
+struct CanalTls::Etat {
     int fd = -1;
     SSL_CTX* ctx = nullptr;
     SSL* ssl = nullptr;
@@ -265,12 +265,12 @@ struct Connexion::Etat {
     }
 };
 
-Connexion::Connexion(std::unique_ptr<Etat> etat) : etat_(std::move(etat)) {}
-Connexion::Connexion(Connexion&&) noexcept = default;
-Connexion& Connexion::operator=(Connexion&&) noexcept = default;
-Connexion::~Connexion() = default;
+CanalTls::CanalTls(std::unique_ptr<Etat> etat) : etat_(std::move(etat)) {}
+CanalTls::CanalTls(CanalTls&&) noexcept = default;
+CanalTls& CanalTls::operator=(CanalTls&&) noexcept = default;
+CanalTls::~CanalTls() = default;
 
-Resultat<Connexion> Connexion::connecter(std::string_view hote_vue, std::uint16_t port,
+Resultat<CanalTls> CanalTls::connecter(std::string_view hote_vue, std::uint16_t port,
                                          std::chrono::milliseconds delai) {
     const std::string hote(hote_vue);
     const std::string service = std::to_string(port);
@@ -316,12 +316,12 @@ Resultat<Connexion> Connexion::connecter(std::string_view hote_vue, std::uint16_
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &un, sizeof un);
         auto etat = std::make_unique<Etat>();
         etat->fd = fd;
-        return Connexion(std::move(etat));
+        return CanalTls(std::move(etat));
     }
     return erreur(derniere);
 }
 
-Resultat<Rien> Connexion::demarrer_tls(std::string_view hote_vue, std::chrono::milliseconds delai) {
+Resultat<Rien> CanalTls::demarrer_tls(std::string_view hote_vue, std::chrono::milliseconds delai) {
     Etat& e = *etat_;
     if (e.fd < 0) return e.perte();
     // Nothing read in plain text may be taken as coming over TLS.
@@ -384,18 +384,18 @@ Resultat<Rien> Connexion::demarrer_tls(std::string_view hote_vue, std::chrono::m
     }
 }
 
-bool Connexion::chiffree() const { return etat_ && etat_->ssl; }
+bool CanalTls::chiffree() const { return etat_ && etat_->ssl; }
 
-void Connexion::limiter_inactivite(std::chrono::milliseconds delai) { etat_->inactivite = delai; }
+void CanalTls::limiter_inactivite(std::chrono::milliseconds delai) { etat_->inactivite = delai; }
 
-void Connexion::limiter_debit(std::size_t octets_par_seconde) { etat_->debit_min = octets_par_seconde; }
+void CanalTls::limiter_debit(std::size_t octets_par_seconde) { etat_->debit_min = octets_par_seconde; }
 
-void Connexion::debuter_echange() {
+void CanalTls::debuter_echange() {
     etat_->debut_echange = etat_->dernier_progres = Horloge::now();
     etat_->octets_echange = 0;
 }
 
-Resultat<Rien> Connexion::ecrire(std::string_view octets) {
+Resultat<Rien> CanalTls::ecrire(std::string_view octets) {
     Etat& e = *etat_;
     if (e.fd < 0) return e.perte();
     while (!octets.empty()) {
@@ -439,7 +439,7 @@ Resultat<Rien> Connexion::ecrire(std::string_view octets) {
     return Rien{};
 }
 
-Resultat<Rien> Connexion::ligne(std::string& dest, std::size_t max) {
+Resultat<Rien> CanalTls::ligne(std::string& dest, std::size_t max) {
     Etat& e = *etat_;
     std::size_t longueur = 0;
     for (;;) {
@@ -464,7 +464,7 @@ Resultat<Rien> Connexion::ligne(std::string& dest, std::size_t max) {
     }
 }
 
-Resultat<Rien> Connexion::octets(std::string& dest, std::size_t n) {
+Resultat<Rien> CanalTls::octets(std::string& dest, std::size_t n) {
     Etat& e = *etat_;
     const std::size_t deja = std::min(n, e.tampon.size() - e.debut);
     dest.append(e.tampon, e.debut, deja);
@@ -490,9 +490,9 @@ Resultat<Rien> Connexion::octets(std::string& dest, std::size_t n) {
     return Rien{};
 }
 
-Echec Connexion::dernier_echec() const { return etat_ ? etat_->echec : Echec::Fermee; }
+Echec CanalTls::dernier_echec() const { return etat_ ? etat_->echec : Echec::Fermee; }
 
-void Connexion::fermer() {
+void CanalTls::fermer() {
     if (!etat_) return;
     if (etat_->ssl && etat_->echec == Echec::Aucun) {
         ERR_clear_error();

@@ -30,6 +30,6 @@ Resultat<Rien> claude_deconnexion();
 Resultat<Rien> claude_installer();
 
 // The shell script of the install; the address is its first argument.
-extern const std::string_view script_installation;
+extern const std::string_view kScriptInstallation;
 
 }  // namespace velquin

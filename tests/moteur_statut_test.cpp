@@ -11,13 +11,13 @@
 #include <atomic>
 #include <thread>
 
-#include "lib/moteur/compte.hpp"
+#include "lib/moteur/statut.hpp"
 #include "moteur_support.hpp"
 
 namespace velquin::test {
 namespace {
 
-class Compte : public MoteurTest {
+class StatutMoteur : public MoteurTest {
 protected:
     Reponse appeler(const std::string& commande) { return pont.appeler(commande); }
 };
@@ -42,7 +42,7 @@ TEST(LireStatut, Table) {
     for (const auto& c : cas) EXPECT_EQ(JsonOrdonne(lire_statut_claude(c.sortie)).dump(), c.reponse) << c.sortie;
 }
 
-TEST_F(Compte, StatutParLePont) {
+TEST_F(StatutMoteur, StatutParLePont) {
     EXPECT_EQ(appeler("claude_statut").corps, R"({"installe":false,"connecte":false,"compte":null,"methode":null})");
     moteur(R"([ "$1 $2" = "auth status" ] || exit 9
 [ -t 0 ] && exit 8
@@ -55,7 +55,7 @@ exit 1
     EXPECT_EQ(r.corps, R"({"installe":true,"connecte":true,"compte":"marie@exemple.fr","methode":"claude.ai"})");
 }
 
-TEST_F(Compte, Deconnexion) {
+TEST_F(StatutMoteur, Deconnexion) {
     auto r = appeler("claude_deconnexion");
     EXPECT_EQ(r.corps, "Claude n'est pas installé.");
     moteur("printf '%s ' \"$@\" > \"$HOME/appel\"; exit 4\n");
@@ -76,7 +76,7 @@ cat "$HOME/script_servi" > "$sortie"
 exit )SH" + std::to_string(code) + "\n");
 }
 
-TEST_F(Compte, InstallationTelechargeEntierementPuisExecute) {
+TEST_F(StatutMoteur, InstallationTelechargeEntierementPuisExecute) {
     Variable adresse("VELQUIN_SCRIPT_CLAUDE", "https://exemple.test/install.sh");
     const std::string installe = R"(mkdir -p "$HOME/.local/bin"
 printf '#!/bin/sh\n' > "$HOME/.local/bin/claude"; chmod +x "$HOME/.local/bin/claude"
@@ -91,7 +91,7 @@ printf '#!/bin/sh\n' > "$HOME/.local/bin/claude"; chmod +x "$HOME/.local/bin/cla
     EXPECT_TRUE(args.ends_with("--\nhttps://exemple.test/install.sh\n")) << args;
 }
 
-TEST_F(Compte, InstallationEchouee) {
+TEST_F(StatutMoteur, InstallationEchouee) {
     // A download cut short is never run.
     faux_curl(bin(), "touch \"$HOME/execute\"\n", 18);
     EXPECT_EQ(appeler("claude_installer").corps, "L'installation n'a pas abouti.");
@@ -107,7 +107,7 @@ TEST_F(Compte, InstallationEchouee) {
     EXPECT_EQ(appeler("claude_installer").corps, "L'installation n'a pas abouti.");
 }
 
-TEST_F(Compte, InstallationRefuseUneAdresseNonHttps) {
+TEST_F(StatutMoteur, InstallationRefuseUneAdresseNonHttps) {
     // A plain-HTTP server on loopback that would serve a script: the real
     // curl refuses the protocol and never connects.
     int serveur = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
