@@ -55,7 +55,7 @@ std::string lire(const fs::path& f) {
 }
 
 // Python's side, same arguments and output as ours.
-constexpr const char* SCRIPT = R"(import base64,smtplib,ssl,sys,time
+constexpr const char* kScript = R"(import base64,smtplib,ssl,sys,time
 from email.message import EmailMessage
 from email.policy import SMTP
 from email.utils import formatdate,make_msgid
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
         }
         std::ofstream(eml, std::ios::binary) << m->octets;
         taille = m->octets.size();
-        std::ofstream(script) << SCRIPT;
+        std::ofstream(script) << kScript;
     }
 
     const std::string programme = fs::read_symlink("/proc/self/exe").string();

@@ -70,7 +70,7 @@ std::string gros_mail(std::size_t mio) {
 
 // The imaplib side: connection, LOGIN, SELECT, the same commands as ours,
 // LOGOUT; one line per round with its time in seconds.
-constexpr const char* SCRIPT_BASE = R"(import imaplib,ssl,sys,time
+constexpr const char* kScriptBase = R"(import imaplib,ssl,sys,time
 ca,hote,port,user,fichier,tours,mode,arg=sys.argv[1:9]
 mdp=open(fichier).read()
 ctx=ssl.create_default_context(cafile=ca)
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     (void)app.coffre().ecrire("banc:" + u.nom, u.mot_de_passe);
 
     // The baselines' files: imaplib's script, the password, curl's netrc.
-    std::ofstream(donnees / "baseline.py") << SCRIPT_BASE;
+    std::ofstream(donnees / "baseline.py") << kScriptBase;
     for (const char* nom : {"mdp", "netrc"}) {
         std::ofstream f(donnees / nom);
         fs::permissions(donnees / nom, fs::perms::owner_read | fs::perms::owner_write);
