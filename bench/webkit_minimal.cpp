@@ -195,17 +195,6 @@ void schema(WebKitURISchemeRequest* req, gpointer) {
         auto debut = c.find(":\"") + 2;
         std::thread(lire_lignes, c.substr(debut, c.rfind('"') - debut)).detach();
         repondre(req, "null", "application/json");
-    } else if (chemin == "/ipc/lire") {
-        gchar* contenu = nullptr;
-        gsize n = 0;
-        std::string reponse = "null";
-        if (g_file_get_contents(corps(req).c_str(), &contenu, &n, nullptr)) {
-            gchar* b64 = g_base64_encode(reinterpret_cast<const guchar*>(contenu), n);
-            reponse = std::string("\"") + b64 + "\"";
-            g_free(b64);
-            g_free(contenu);
-        }
-        repondre(req, std::move(reponse), "application/json");
     } else {
         repondre(req, kPage, "text/html");
     }
