@@ -80,7 +80,8 @@ struct LectureEnPieces {
     WebKitURISchemeRequest* requete;
     GInputStream* flux;
     std::shared_ptr<CorpsEnPieces> pieces;
-    Octets tampon;
+    Octets tampon;  // the piece being filled: its first `rempli` bytes are read
+    std::size_t rempli = 0;
 
     LectureEnPieces(WebKitURISchemeRequest* r, GInputStream* f, std::shared_ptr<CorpsEnPieces> p)
         : requete(static_cast<WebKitURISchemeRequest*>(g_object_ref(r))), flux(f), pieces(std::move(p)) {}
@@ -98,26 +99,41 @@ struct LectureEnPieces {
 
 void lire_piece(const std::shared_ptr<LectureEnPieces>& l);
 
+void lire_suite(const std::shared_ptr<LectureEnPieces>& l);
+
+// The stream gives less than asked at a time: a piece is handed over once
+// full, or at the end.
 void piece_lue(GObject* source, GAsyncResult* resultat, gpointer donnees) {
     std::unique_ptr<std::shared_ptr<LectureEnPieces>> garde(static_cast<std::shared_ptr<LectureEnPieces>*>(donnees));
     std::shared_ptr<LectureEnPieces> l = std::move(*garde);
     gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), resultat, nullptr);
+    if (n > 0) l->rempli += static_cast<std::size_t>(n);
+    if (n > 0 && l->rempli < l->tampon.size()) {
+        if (l->pieces->abandonne()) return;
+        lire_suite(l);
+        return;
+    }
+    l->tampon.resize(l->rempli);
+    l->rempli = 0;
+    if (!l->tampon.empty() && !l->pieces->ajouter(std::exchange(l->tampon, Octets()))) return;
     if (n <= 0) {
         Octets().swap(l->tampon);
         l->pieces->finir();
         return;
     }
-    l->tampon.resize(static_cast<std::size_t>(n));
-    if (!l->pieces->ajouter(std::exchange(l->tampon, Octets()))) return;
     lire_piece(l);
+}
+
+void lire_suite(const std::shared_ptr<LectureEnPieces>& l) {
+    g_input_stream_read_async(l->flux, l->tampon.data() + l->rempli, l->tampon.size() - l->rempli,
+                              G_PRIORITY_DEFAULT, nullptr, piece_lue, new std::shared_ptr<LectureEnPieces>(l));
 }
 
 void lire_piece(const std::shared_ptr<LectureEnPieces>& l) {
     bool libre = l->pieces->place_libre([l] { plateforme::sur_fil_principal([l] { lire_piece(l); }); });
     if (!libre || l->pieces->abandonne()) return;
     l->tampon.resize(kTaillePiece);
-    g_input_stream_read_async(l->flux, l->tampon.data(), l->tampon.size(), G_PRIORITY_DEFAULT, nullptr, piece_lue,
-                              new std::shared_ptr<LectureEnPieces>(l));
+    lire_suite(l);
 }
 
 std::shared_ptr<CorpsEnPieces> lire_en_pieces(WebKitURISchemeRequest* req) {
