@@ -12,7 +12,8 @@ reported as medians with min and max:
 - raw bodies of 10 and 128 MiB into `sauvegarde_ajouter` with an unknown
   session (the body's arrival alone), interleaved, and their ratio;
 - a backup entry of 128 MiB sent as the interface sends it, beside `zip -6`
-  on the same bytes;
+  and `pigz -6` on the same bytes from a file, and the window process's
+  resident memory at its peak during the call, above its level before;
 - time on the window's thread for a 20 MiB `ecrire_fichier` body and a
   200 MiB `journal_erreur` text;
 - start-up to the first painted frame (from the benchmark's clock taken at
@@ -22,7 +23,8 @@ reported as medians with min and max:
 
 Each measurement is one function of MESURES: it receives the run's context
 and prints its lines.
-   dbus-run-session -- python3 bench/bench_fenetre.py build [--sans-gros] [--fois N]"""
+   dbus-run-session -- python3 bench/bench_fenetre.py build [--sans-gros] [--fois N]
+       [--seulement sauvegarde,aller_retour,…]"""
 
 import json
 import os
@@ -33,6 +35,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ICI = os.path.dirname(os.path.abspath(__file__))
@@ -172,6 +175,30 @@ def rss_kio(pid):
     return 0
 
 
+class PicMemoire:
+    """Samples a process's resident memory while the block runs: `pic` is
+    the highest level above the one at the start, in KiB."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.pic = 0
+
+    def __enter__(self):
+        self.avant = rss_kio(self.pid)
+        self.fin = threading.Event()
+        self.fil = threading.Thread(target=self._suivre)
+        self.fil.start()
+        return self
+
+    def _suivre(self):
+        while not self.fin.wait(0.01):
+            self.pic = max(self.pic, rss_kio(self.pid) - self.avant)
+
+    def __exit__(self, *exc):
+        self.fin.set()
+        self.fil.join()
+
+
 def traces(session, motif):
     with open(os.path.join(session.dossier, "pilote.log"), errors="replace") as f:
         return [float(m.group(1)) for m in re.finditer(motif, f.read())]
@@ -256,11 +283,15 @@ def sauvegarde(c):
     etape("sauvegarde")
     zip_velquin = os.path.join(c.travail, "velquin.zip")
     export = os.path.join(c.travail, "export.bin")
+    fenetre = enfants(c.nous.processus[1].pid)[0]
+    pics = []
 
     def nous():
         if os.path.exists(zip_velquin):
             os.unlink(zip_velquin)
-        t = c.nous.script_async(SAUVEGARDE, 128, zip_velquin)
+        with PicMemoire(fenetre) as pic:
+            t = c.nous.script_async(SAUVEGARDE, 128, zip_velquin)
+        pics.append(pic.pic / 1024)
         if not os.path.exists(export):
             with open(export, "wb") as f:
                 subprocess.run(["unzip", "-p", zip_velquin, "export.bin"], stdout=f, check=True)
@@ -274,10 +305,19 @@ def sauvegarde(c):
         subprocess.run(["zip", "-6", "-q", "-j", sortie, export], check=True)
         return (time.monotonic() - debut) * 1000
 
-    r = alterner(max(3, c.fois // 2), nous=nous, zip6=zip6)
+    def pigz6():
+        debut = time.monotonic()
+        with open(os.devnull, "wb") as nul:
+            subprocess.run(["pigz", "-6", "-c", export], stdout=nul, check=True)
+        return (time.monotonic() - debut) * 1000
+
+    r = alterner(max(5, c.fois // 2), nous=nous, zip6=zip6, pigz6=pigz6)
     print("sauvegarde d'une entrée de 128 MiB par la page (Deflate 6) : %s ; zip -6 des mêmes octets %s ;"
-          " vitesse %.2f × zip -6" % (resume(r["nous"], "ms", 0), resume(r["zip6"], "ms", 0),
-                                      ratio(r["zip6"], r["nous"])))
+          " pigz -6 %s ; vitesse %.2f × zip -6, %.2f × pigz -6" % (
+              resume(r["nous"], "ms", 0), resume(r["zip6"], "ms", 0), resume(r["pigz6"], "ms", 0),
+              ratio(r["zip6"], r["nous"]), ratio(r["pigz6"], r["nous"])))
+    print("mémoire résidente de la fenêtre pendant l'entrée, au-dessus de son niveau d'avant : %s"
+          % resume(pics, "MiB", 0))
 
 
 def gros_json(c):
@@ -385,14 +425,23 @@ def main():
         i = args.index("--fois")
         fois = max(5, int(args[i + 1]))
         del args[i:i + 2]
+    seulement = None
+    if "--seulement" in args:
+        i = args.index("--seulement")
+        seulement = set(args[i + 1].split(","))
+        del args[i:i + 2]
     build = os.path.abspath(args[0] if args and not args[0].startswith("-") else "build")
     c = Contexte(build, "--sans-gros" not in args, fois)
+
+    def choisies(mesures):
+        return [m for m in mesures if seulement is None or m.__name__ in seulement]
+
     try:
         c.ouvrir()
-        for mesure in MESURES_FENETRES:
+        for mesure in choisies(MESURES_FENETRES):
             mesure(c)
         c.fermer()
-        for mesure in MESURES_PROCESSUS:
+        for mesure in choisies(MESURES_PROCESSUS):
             mesure(c)
     finally:
         c.fermer()

@@ -6,11 +6,15 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <ctime>
 #include <random>
 #include <thread>
 
+#include "lib/pont/corps_en_pieces.hpp"
 #include "lib/zip/ecrivain_zip.hpp"
 #include "sauvegarde/noms.hpp"
 #include "sauvegarde/sessions.hpp"
@@ -438,6 +442,72 @@ TEST_F(Sauvegardes, EcritureRefuseeNeRemplacePasLAncienne) {
     EXPECT_EQ(fermer(id).corps, "File too large (os error 27)");
     EXPECT_EQ(test::lire_tout(final_), "ancienne sauvegarde");
     EXPECT_TRUE(fs::exists(d / "copie.zip.partiel"));
+}
+
+// Hands `contenu` to `pieces` from a thread of its own, in pieces of
+// `taille`, pausing while the reader's queue is full, as the transport does.
+std::thread fournir(std::shared_ptr<CorpsEnPieces> pieces, std::string contenu, std::size_t taille,
+                    std::atomic<std::size_t>& fournies) {
+    return std::thread([pieces, contenu = std::move(contenu), taille, &fournies] {
+        std::mutex m;
+        std::condition_variable cv;
+        bool reprendre = false;
+        for (std::size_t fait = 0; fait < contenu.size(); fait += taille) {
+            if (!pieces->place_libre([&] {
+                    std::lock_guard l(m);
+                    reprendre = true;
+                    cv.notify_one();
+                })) {
+                std::unique_lock l(m);
+                cv.wait(l, [&] { return reprendre; });
+                reprendre = false;
+            }
+            auto debut = contenu.begin() + static_cast<std::ptrdiff_t>(fait);
+            auto fin = contenu.begin() + static_cast<std::ptrdiff_t>(std::min(fait + taille, contenu.size()));
+            if (!pieces->ajouter(Octets(debut, fin))) return;
+            ++fournies;
+        }
+        pieces->finir();
+    });
+}
+
+TEST_F(Sauvegardes, CorpsRecuEnPieces) {
+    // A body taken in pieces as they come: the same entry as a whole body,
+    // and the header errors of a whole body. A call that fails before the
+    // bytes are read stops the supplier without taking its pieces.
+    const std::string contenu = octets_aleatoires(3 * DeflateParallele::kBloc + 777, 11);
+    auto id = ouvrir("acme", "Pieces.zip");
+    struct Cas {
+        Entetes entetes;
+        std::string attendu;
+        bool lu;  // whether the whole body is taken
+    };
+    const std::vector<Cas> cas = {
+        {{{"id", id}, {"nom", "a.bin"}}, chaine("a.bin"), true},
+        {{{"id", id}, {"nom", "a.bin"}, {"compresser", "0"}}, chaine("a (2).bin"), true},
+        {{{"nom", "a.bin"}}, "id manquant", false},
+        {{{"id", "inconnue"}, {"nom", "a.bin"}}, "Sauvegarde introuvable", false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.attendu);
+        auto pieces = std::make_shared<CorpsEnPieces>(2);
+        std::atomic<std::size_t> fournies{0};
+        auto fil = fournir(pieces, contenu, 100'000, fournies);
+        auto r = pont.appeler("sauvegarde_ajouter", Requete{Octets{}, c.entetes, pieces});
+        fil.join();
+        EXPECT_EQ(r.corps, c.attendu);
+        if (c.lu) EXPECT_EQ(fournies, (contenu.size() + 99'999) / 100'000);
+        else EXPECT_LE(fournies, 2u);  // at most the queue's two
+    }
+    ASSERT_TRUE(fermer(id).succes);
+    auto zip = sauvegardes("acme") / "Pieces.zip";
+    auto [statut, sortie] = test::shell("unzip -t " + quote(zip) + " 2>&1");
+    EXPECT_EQ(statut, 0) << sortie;
+    auto lu = lire_archive(zip);
+    ASSERT_EQ(lu["entrees"].size(), 2u);
+    EXPECT_EQ(lu["entrees"][0]["methode"], 8);
+    EXPECT_EQ(lu["entrees"][1]["methode"], 0);
+    for (const auto& e : lu["entrees"]) EXPECT_EQ(e["sha256"], sha256(contenu));
 }
 
 TEST_F(Sauvegardes, CorpsBrutEtEntetes) {

@@ -84,10 +84,14 @@ Pont::Pont() : Pont(std::make_shared<ApplicationTest>()) {}
 Pont::Pont(std::shared_ptr<ApplicationTest> app) : app_(std::move(app)) {}
 
 Reponse Pont::appeler(const std::string& commande, Charge charge, Entetes entetes) {
+    return appeler(commande, Requete{std::move(charge), std::move(entetes)});
+}
+
+Reponse Pont::appeler(const std::string& commande, Requete requete) {
     auto promesse = std::make_shared<std::promise<Reponse>>();
     auto futur = promesse->get_future();
     auto reponses = std::make_shared<int>(0);
-    Appel appel{commande, Requete{std::move(charge), std::move(entetes)}, app_,
+    Appel appel{commande, std::move(requete), app_,
                 [promesse, reponses](Reponse r) {
                     if (++*reponses == 1) promesse->set_value(std::move(r));
                     else throw std::logic_error("answered twice");

@@ -88,6 +88,7 @@ public:
     Reponse appeler(const std::string& commande, const Json& charge = Json::object());
     Reponse appeler_brut(const std::string& commande, Octets octets, Entetes entetes = {});
     Reponse appeler(const std::string& commande, Charge charge, Entetes entetes);
+    Reponse appeler(const std::string& commande, Requete requete);
 
     ApplicationTest& application() { return *app_; }
     Etat& etat() { return *etat_; }

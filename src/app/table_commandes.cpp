@@ -110,7 +110,7 @@ std::vector<Commande> construire() {
         {"sauvegarde_ouvrir", M::async,
          operation(&sauvegarde_ouvrir, arg::texte("slug"), arg::texte("nom"), arg::texte_optionnel("chemin"))},
         {"sauvegarde_texte", M::async, operation(&sauvegarde_texte, arg::texte("id"), arg::texte("nom"), arg::texte("contenu"))},
-        {"sauvegarde_ajouter", M::async, operation_brute(&sauvegarde_ajouter)},
+        {"sauvegarde_ajouter", M::async, operation_brute(&sauvegarde_ajouter), {}, true},
         {"sauvegarde_fermer", M::async, operation(&sauvegarde_fermer, arg::texte("id"))},
         {"sauvegarde_annuler", M::async, operation(&sauvegarde_annuler, arg::texte("id"))},
         {"sauvegardes_locales", M::sync, operation_sauvegardes_locales()},

@@ -132,6 +132,13 @@ Resultat<std::string> sauvegarde_texte(const Contexte& ctx, const std::string& i
 }
 
 Resultat<std::string> sauvegarde_ajouter(const Contexte& ctx) {
+    // A body in pieces is read no further once this returns.
+    struct Lacher {
+        CorpsEnPieces* pieces;
+        ~Lacher() {
+            if (pieces != nullptr) pieces->abandonner();
+        }
+    } lacher{ctx.requete.pieces.get()};
     auto corps = corps_brut(ctx.requete);
     if (!corps) return corps.erreur();
     auto id = entete_requise(ctx.requete.entetes, "id");
@@ -140,6 +147,9 @@ Resultat<std::string> sauvegarde_ajouter(const Contexte& ctx) {
     if (!nom) return nom;
     auto compresser = entete_requise(ctx.requete.entetes, "compresser");
     Methode methode = !compresser || *compresser == "1" ? Methode::deflate : Methode::stocke;
+    if (auto& pieces = ctx.requete.pieces) {
+        return sauvegarde_ajouter_flux(ctx, *id, decoder_pourcent(*nom), methode, [&] { return pieces->suivant(); });
+    }
     const Octets& octets = **corps;
     return ajouter_octets(*id, decoder_pourcent(*nom), octets.data(), octets.size(), methode, executeur(ctx));
 }

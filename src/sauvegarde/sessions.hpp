@@ -63,7 +63,8 @@ Resultat<std::string> sauvegarde_ouvrir(const std::string& slug, const std::stri
                                         const std::optional<std::string>& chemin);
 Resultat<std::string> sauvegarde_texte(const Contexte& ctx, const std::string& id, const std::string& nom,
                                        const std::string& contenu);
-// Raw body: the file's bytes; headers "id", "nom" (percent-encoded), "compresser".
+// Raw body: the file's bytes, whole or in pieces (Requete::pieces); headers
+// "id", "nom" (percent-encoded), "compresser".
 Resultat<std::string> sauvegarde_ajouter(const Contexte& ctx);
 // As `sauvegarde_ajouter`, the entry's bytes coming in pieces from `suivant`
 // (an empty piece ends them) while the lock is held: memory holds a piece and

@@ -31,6 +31,17 @@ window.velquin.invoke(arguments[0], octets, {headers: arguments[2]})
   .then(v => done({ok: v}), e => done({err: e, type: typeof e}));
 """
 
+# A raw body of `mio` MiB made in the page (byte i is (i * 7 + i >> 12) & 255),
+# sent twice at once: to an unknown session, then to session arguments[1].
+GROS_CORPS_BRUT = """
+const mio = arguments[0], id = arguments[1];
+const octets = new Uint8Array(mio * 1024 * 1024);
+for (let i = 0; i < octets.length; i++) octets[i] = (i * 7 + (i >>> 12)) & 255;
+const appel = e => window.velquin.invoke('sauvegarde_ajouter', octets, {headers: e})
+  .then(v => ({ok: v}), e => ({err: e}));
+Promise.all([appel({id: 'inconnue', nom: 'x'}), appel({id, nom: 'gros.bin', compresser: '1'})]).then(done);
+"""
+
 LIRE = """
 fetch(arguments[0]).then(async r => done({statut: r.status, texte: await r.text(),
                                           type: r.headers.get('Content-Type')}),
@@ -364,6 +375,9 @@ Promise.all([v.invoke('ecrire_fichier', {chemin, base64: b64}),
         r = self.appeler_brut("sauvegarde_ajouter", contenu,
                               {"id": ident, "nom": "pi%C3%A8ces/donn%C3%A9es.bin", "compresser": "true"})
         self.assertIn("ok", r, r)
+        # A body of many pieces, beside one refused before it is read.
+        gros = self.s.script_async(GROS_CORPS_BRUT, 24, ident)
+        self.assertEqual(gros, [{"err": "Sauvegarde introuvable"}, {"ok": "gros.bin"}])
         # Raw-body rules through the page: JSON payload, missing header.
         self.assertEqual(self.appeler("sauvegarde_ajouter", {"id": ident}, {"headers": {"id": ident, "nom": "x"}}),
                          {"err": "Fichier vide", "type": "string"})
@@ -376,6 +390,8 @@ Promise.all([v.invoke('ecrire_fichier', {chemin, base64: b64}),
         self.assertEqual(list(ferme), ["chemin", "nom", "taille"], texte)
         with zipfile.ZipFile(ferme["chemin"]) as z:
             self.assertEqual(z.read("pièces/données.bin"), contenu)
+            attendu = bytes(((i * 7 + (i >> 12)) & 255) for i in range(24 << 20))
+            self.assertEqual(z.read("gros.bin"), attendu)
 
         # A sync raw-body command, with its headers.
         self.assertEqual(self.appeler("preparer_marque", {"marque": "plm", "nom": "PLM", "description": "x"}),

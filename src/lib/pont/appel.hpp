@@ -12,6 +12,7 @@
 #include "lib/pont/application.hpp"
 #include "lib/base/json.hpp"
 #include "lib/base/octets.hpp"
+#include "lib/pont/corps_en_pieces.hpp"
 
 namespace velquin {
 
@@ -25,6 +26,9 @@ using Entetes = std::vector<std::pair<std::string, std::string>>;
 struct Requete {
     Charge charge;
     Entetes entetes;
+    // For a row that takes its body in pieces: the body, `charge` then holds
+    // no bytes.
+    std::shared_ptr<CorpsEnPieces> pieces = {};
 
     bool brute() const { return std::holds_alternative<Octets>(charge); }
     const Octets& octets() const { return std::get<Octets>(charge); }

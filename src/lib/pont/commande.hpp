@@ -35,6 +35,9 @@ struct Commande {
     Mode mode;
     Operation operation;
     std::vector<std::string_view> permissions = {};
+    // A raw-body row whose owner reads the body in pieces as it arrives
+    // (Requete::pieces) rather than whole.
+    bool corps_en_pieces = false;
 };
 
 inline void to_json(JsonOrdonne& j, const Rien&) { j = nullptr; }

@@ -17,7 +17,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
+#include "lib/pont/corps_en_pieces.hpp"
 #include "lib/pont/entetes.hpp"
 #include "lib/pont/gestionnaire.hpp"
 #include "lib/texte/pourcent.hpp"
@@ -66,6 +68,80 @@ Octets lire_corps(WebKitURISchemeRequest* req, std::optional<std::uint64_t> tail
     corps.resize(total);
     g_object_unref(flux);
     return corps;
+}
+
+// A body read in pieces for a row that takes it so: the reads run one after
+// another from the window's main loop, and pause while the owner has
+// kPiecesEnAttente pieces waiting.
+constexpr std::size_t kTaillePiece = std::size_t{1} << 20;
+constexpr std::size_t kPiecesEnAttente = 8;
+
+struct LectureEnPieces {
+    WebKitURISchemeRequest* requete;
+    GInputStream* flux;
+    std::shared_ptr<CorpsEnPieces> pieces;
+    Octets tampon;  // the piece being filled: its first `rempli` bytes are read
+    std::size_t rempli = 0;
+
+    LectureEnPieces(WebKitURISchemeRequest* r, GInputStream* f, std::shared_ptr<CorpsEnPieces> p)
+        : requete(static_cast<WebKitURISchemeRequest*>(g_object_ref(r))), flux(f), pieces(std::move(p)) {}
+    LectureEnPieces(const LectureEnPieces&) = delete;
+    LectureEnPieces& operator=(const LectureEnPieces&) = delete;
+    // The last holder may be the owner's thread: WebKit's objects are let go
+    // on the window's.
+    ~LectureEnPieces() {
+        plateforme::sur_fil_principal([r = requete, f = flux] {
+            g_object_unref(f);
+            g_object_unref(r);
+        });
+    }
+};
+
+void lire_piece(const std::shared_ptr<LectureEnPieces>& l);
+
+void lire_suite(const std::shared_ptr<LectureEnPieces>& l);
+
+// The stream gives less than asked at a time: a piece is handed over once
+// full, or at the end.
+void piece_lue(GObject* source, GAsyncResult* resultat, gpointer donnees) {
+    std::unique_ptr<std::shared_ptr<LectureEnPieces>> garde(static_cast<std::shared_ptr<LectureEnPieces>*>(donnees));
+    std::shared_ptr<LectureEnPieces> l = std::move(*garde);
+    gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), resultat, nullptr);
+    if (n > 0) l->rempli += static_cast<std::size_t>(n);
+    if (n > 0 && l->rempli < l->tampon.size()) {
+        if (l->pieces->abandonne()) return;
+        lire_suite(l);
+        return;
+    }
+    l->tampon.resize(l->rempli);
+    l->rempli = 0;
+    if (!l->tampon.empty() && !l->pieces->ajouter(std::exchange(l->tampon, Octets()))) return;
+    if (n <= 0) {
+        Octets().swap(l->tampon);
+        l->pieces->finir();
+        return;
+    }
+    lire_piece(l);
+}
+
+void lire_suite(const std::shared_ptr<LectureEnPieces>& l) {
+    g_input_stream_read_async(l->flux, l->tampon.data() + l->rempli, l->tampon.size() - l->rempli,
+                              G_PRIORITY_DEFAULT, nullptr, piece_lue, new std::shared_ptr<LectureEnPieces>(l));
+}
+
+void lire_piece(const std::shared_ptr<LectureEnPieces>& l) {
+    bool libre = l->pieces->place_libre([l] { plateforme::sur_fil_principal([l] { lire_piece(l); }); });
+    if (!libre || l->pieces->abandonne()) return;
+    l->tampon.resize(kTaillePiece);
+    lire_suite(l);
+}
+
+std::shared_ptr<CorpsEnPieces> lire_en_pieces(WebKitURISchemeRequest* req) {
+    auto pieces = std::make_shared<CorpsEnPieces>(kPiecesEnAttente);
+    GInputStream* flux = webkit_uri_scheme_request_get_http_body(req);
+    if (flux == nullptr) pieces->finir();
+    else lire_piece(std::make_shared<LectureEnPieces>(req, flux, pieces));
+    return pieces;
 }
 
 Entetes lire_entetes(WebKitURISchemeRequest* req) {
@@ -132,6 +208,7 @@ struct AppelRecu {
     Entetes entetes;
     bool brute = false;
     Octets corps;
+    std::shared_ptr<CorpsEnPieces> pieces;  // the body, for a row that takes it in pieces
     std::optional<Charge> charge;  // empty: a JSON body that could not be read
     Repondeur repondre;
     Horloge::time_point arrivee;
@@ -230,7 +307,7 @@ void distribuer(AppelRecu& a) {
     }
     Charge& charge = *a.charge;
 
-    traiter_appel(Appel{commande, Requete{std::move(charge), std::move(a.entetes)}, b.application(), repondre,
+    traiter_appel(Appel{commande, Requete{std::move(charge), std::move(a.entetes), std::move(a.pieces)}, b.application(), repondre,
                         fenetre->libelle},
                   b.services());
 }
@@ -261,8 +338,13 @@ void traiter_ipc(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_co
                          "Appel de " + commande + " refusé : origine non autorisée");
         return;
     }
-    // WebKit's objects stay on this thread: the body is taken here.
-    Octets corps = lire_corps(req, taille_annoncee(entetes));
+    // WebKit's objects stay on this thread: the body is taken here, whole,
+    // or in pieces as it comes for a row that takes it so.
+    const Commande* ligne = b.services().table->trouver(commande);
+    std::shared_ptr<CorpsEnPieces> pieces;
+    Octets corps;
+    if (type_charge == "brute" && ligne != nullptr && ligne->corps_en_pieces) pieces = lire_en_pieces(req);
+    else corps = lire_corps(req, taille_annoncee(entetes));
     auto a = std::make_shared<AppelRecu>();
     a->bureau = &b;
     a->requete = static_cast<WebKitURISchemeRequest*>(g_object_ref(req));
@@ -271,6 +353,14 @@ void traiter_ipc(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_co
     a->brute = type_charge == "brute";
     a->corps = std::move(corps);
     a->repondre = repondeur_pour(req);
+    if (pieces) {
+        // Once answered, the rest of the body is not read.
+        a->repondre = [inner = std::move(a->repondre), pieces](Reponse r) {
+            pieces->abandonner();
+            inner(std::move(r));
+        };
+        a->pieces = std::move(pieces);
+    }
     a->arrivee = arrivee;
     if (tracer_ipc()) {
         a->repondre = [inner = std::move(a->repondre), nom = a->commande, arrivee](Reponse r) {
