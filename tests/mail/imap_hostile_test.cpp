@@ -27,6 +27,15 @@ using Json = nlohmann::json;
 using Horloge = std::chrono::steady_clock;
 
 constexpr std::size_t kMio = 1024 * 1024;
+
+// Under AddressSanitizer freed memory sits in its quarantine and every call
+// runs several times slower: the bounds of memory and time mean nothing there,
+// only the outcomes are checked.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kBornesMesurables = false;
+#else
+constexpr bool kBornesMesurables = true;
+#endif
 // Inactivity 1 s, at least 1000 bytes a second beyond it.
 const Delais kCourts{2000ms, 1000ms, 1000};
 
@@ -116,8 +125,10 @@ TEST(ImapHostile, FloodsAndDripsStayBounded) {
         const std::size_t hausse = hausse_pic([&] { issue = c.appel(*client); });
         const auto duree = Horloge::now() - debut;
         EXPECT_EQ(issue, c.attendu);
-        EXPECT_LE(hausse, c.hausse_max) << hausse / kMio << " MiB";
-        EXPECT_LT(duree, c.duree_max);
+        if (kBornesMesurables) {
+            EXPECT_LE(hausse, c.hausse_max) << hausse / kMio << " MiB";
+            EXPECT_LT(duree, c.duree_max);
+        }
         std::cout << "[ " << c.nom << " ] " << hausse / kMio << " MiB, "
                   << std::chrono::duration_cast<std::chrono::milliseconds>(duree).count() << " ms\n";
     }
