@@ -6,15 +6,8 @@ namespace velquin {
 
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-constexpr std::array<std::int8_t, 256> table_inverse() {
-    std::array<std::int8_t, 256> t{};
-    for (auto& v : t) v = -1;
-    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
-    return t;
-}
-constexpr auto kInverse = table_inverse();
+constexpr const char* kAlphabet = kBase64Alphabet;
+constexpr const auto& kInverse = kBase64Valeurs;
 
 std::string symbole_invalide(const char* quoi, unsigned char octet, std::size_t position) {
     return std::string(quoi) + " " + std::to_string(octet) + ", offset " + std::to_string(position) + ".";

@@ -1,6 +1,7 @@
 #pragma once
 // Standard base64 (RFC 4648, "+" and "/", "=" padding), decoded strictly.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,6 +11,16 @@
 #include "lib/base/resultat.hpp"
 
 namespace velquin {
+
+inline constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The value of each byte as a base64 symbol, -1 for a byte that is not one.
+inline constexpr std::array<std::int8_t, 256> kBase64Valeurs = [] {
+    std::array<std::int8_t, 256> t{};
+    t.fill(-1);
+    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<std::int8_t>(i);
+    return t;
+}();
 
 std::string base64_encoder(std::span<const std::uint8_t> octets);
 

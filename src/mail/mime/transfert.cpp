@@ -1,21 +1,10 @@
 #include "mail/mime/transfert.hpp"
 
-#include <array>
 #include <cstdint>
 
+#include "lib/texte/base64.hpp"
+
 namespace velquin::mail::mime {
-
-namespace {
-
-constexpr std::array<std::int8_t, 256> kValeurs = [] {
-    std::array<std::int8_t, 256> t{};
-    t.fill(-1);
-    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
-    return t;
-}();
-
-}  // namespace
 
 std::string base64_souple(std::string_view texte) {
     std::string r;
@@ -23,7 +12,7 @@ std::string base64_souple(std::string_view texte) {
     std::uint32_t groupe = 0;
     int n = 0;
     for (unsigned char c : texte) {
-        const std::int8_t v = kValeurs[c];
+        const std::int8_t v = kBase64Valeurs[c];
         if (v < 0) continue;
         groupe = groupe << 6 | static_cast<std::uint32_t>(v);
         if (++n == 4) {
@@ -45,7 +34,7 @@ std::string base64_souple(std::string_view texte) {
 
 std::size_t taille_base64_souple(std::string_view texte) {
     std::size_t n = 0;
-    for (unsigned char c : texte) n += kValeurs[c] >= 0;
+    for (unsigned char c : texte) n += kBase64Valeurs[c] >= 0;
     return n / 4 * 3 + (n % 4 == 0 ? 0 : n % 4 - 1);
 }
 
