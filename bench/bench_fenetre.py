@@ -118,6 +118,24 @@ for (let i = 0; i < octets.length; i += 64) {
 })();
 """
 
+# The same entry's bytes posted the same way to the bare window, which reads
+# them to the end and answers their count: the transfer's floor.
+SAUVEGARDE_NUE = """
+const mio = arguments[0];
+const octets = new Uint8Array(mio * 1024 * 1024);
+let x = 42;
+for (let i = 0; i < octets.length; i += 64) {
+  for (let k = 0; k < 32; k++) { x ^= x << 13; x ^= x >>> 17; x ^= x << 5; octets[i + k] = x & 255; }
+  octets.fill(0x61, i + 32, i + 64);
+}
+(async () => {
+  const a = performance.now();
+  const lus = await window.velquin.invoke('sauvegarde_ajouter', octets, {headers: {id: 'b', nom: 'export.bin', compresser: '1'}});
+  const t = performance.now() - a;
+  done(lus === octets.length ? t : -1);
+})();
+"""
+
 # Large JSON bodies: a 15 MiB file as base64 (20 MiB) and a 200 MiB text.
 GROS_JSON = """
 const chemin = arguments[0];
@@ -243,12 +261,13 @@ class Contexte:
 def aller_retour(c):
     etape("aller-retour")
     n = 200
-    r = alterner(c.fois, nous=lambda: c.nous.script_async(LOT_MAINTENANT, n) * 1000,
+    lots = max(15, 3 * c.fois)
+    r = alterner(lots, nous=lambda: c.nous.script_async(LOT_MAINTENANT, n) * 1000,
                  minimal=lambda: c.minimal.script_async(LOT_MAINTENANT, n) * 1000)
     prog = traces(c.nous, r"velquin: ipc maintenant reponse (\d+) us")
     mini = traces(c.minimal, r"mini: ipc /ipc/maintenant reponse (\d+) us")
     print("maintenant aller-retour par la page, moyenne par lot de %d appels (%d lots alternés) : %s ;"
-          " minimal %s ; ratio %.2f" % (n, c.fois, resume(r["nous"], "us"), resume(r["minimal"], "us"),
+          " minimal %s ; ratio %.2f" % (n, lots, resume(r["nous"], "us"), resume(r["minimal"], "us"),
                                         ratio(r["nous"], r["minimal"])))
     print("maintenant côté programme (arrivée → réponse, %d appels) : %s ; minimal %s ; ratio %.2f"
           % (len(prog), resume(prog, "us"), resume(mini, "us"), ratio(prog, mini)))
@@ -267,14 +286,37 @@ def lire_fichier(c):
 
 
 def corps_bruts(c):
+    """Raw bodies of 10 and 128 MiB, ours beside the bare window's (read to
+    the end with the same asynchronous 1 MiB reads); the window process's
+    peak resident memory above its level during the 128 MiB ones. (A Blob
+    body, the only other body a fetch can post to the scheme without
+    re-encoding, makes WebKitGTK 2.50's web process crash on a custom
+    scheme.)"""
     etape("corps bruts")
-    mesures = {"10": lambda: c.nous.script_async(LOT_CORPS_BRUT, 10, 3)}
+    fenetres = {"nous": c.nous, "nue": c.minimal}
+    pid = {"nous": enfants(c.nous.processus[1].pid)[0], "nue": enfants(c.minimal.processus[1].pid)[0]}
+    pics = {k: [] for k in fenetres}
+
+    def mesure(cote, mio):
+        if mio < 100:
+            return lambda: fenetres[cote].script_async(LOT_CORPS_BRUT, mio, 3)
+
+        def gros():
+            with PicMemoire(pid[cote]) as pic:
+                t = fenetres[cote].script_async(LOT_CORPS_BRUT, mio, 1)
+            pics[cote].append(pic.pic / 1024)
+            return t
+        return gros
+
+    tailles = (10, 128) if c.gros else (10,)
+    r = alterner(c.fois, **{"%s %d" % (cote, mio): mesure(cote, mio) for cote in fenetres for mio in tailles})
+    print("corps brut par la page (sauvegarde_ajouter, session inconnue), %d tours alternés :" % c.fois)
+    for cote, libelle in (("nous", "programme"), ("nue", "fenêtre nue")):
+        print("  %-18s 10 MiB %s ; 128 MiB %s ; 128 MiB = %.2f × 12,8 fois 10 MiB ; pic mémoire 128 MiB %s" % (
+            libelle, resume(r["%s 10" % cote]), resume(r.get("%s 128" % cote, [])),
+            ratio(r.get("%s 128" % cote, []), [12.8 * x for x in r["%s 10" % cote]]), resume(pics[cote], "MiB", 0)))
     if c.gros:
-        mesures["128"] = lambda: c.nous.script_async(LOT_CORPS_BRUT, 128, 1)
-    r = alterner(c.fois, **mesures)
-    print("corps brut par la page (sauvegarde_ajouter, session inconnue), alternés : 10 MiB %s ; 128 MiB %s ;"
-          " 128 MiB = %.2f × 12,8 fois 10 MiB" % (resume(r["10"]), resume(r.get("128", [])),
-                                                 ratio(r.get("128", []), [12.8 * x for x in r["10"]])))
+        print("  128 MiB : programme / fenêtre nue %.2f" % ratio(r["nous 128"], r["nue 128"]))
 
 
 def sauvegarde(c):
@@ -311,13 +353,28 @@ def sauvegarde(c):
             subprocess.run(["pigz", "-6", "-c", export], stdout=nul, check=True)
         return (time.monotonic() - debut) * 1000
 
-    r = alterner(max(5, c.fois // 2), nous=nous, zip6=zip6, pigz6=pigz6)
+    fenetre_nue = enfants(c.minimal.processus[1].pid)[0]
+    pics_nue = []
+
+    def nue():
+        with PicMemoire(fenetre_nue) as pic:
+            t = c.minimal.script_async(SAUVEGARDE_NUE, 128)
+        pics_nue.append(pic.pic / 1024)
+        return t
+
+    r = alterner(max(5, c.fois // 2), nous=nous, nue=nue, zip6=zip6, pigz6=pigz6)
     print("sauvegarde d'une entrée de 128 MiB par la page (Deflate 6) : %s ; zip -6 des mêmes octets %s ;"
           " pigz -6 %s ; vitesse %.2f × zip -6, %.2f × pigz -6" % (
               resume(r["nous"], "ms", 0), resume(r["zip6"], "ms", 0), resume(r["pigz6"], "ms", 0),
               ratio(r["zip6"], r["nous"]), ratio(r["pigz6"], r["nous"])))
-    print("mémoire résidente de la fenêtre pendant l'entrée, au-dessus de son niveau d'avant : %s"
-          % resume(pics, "MiB", 0))
+    print("plancher : la fenêtre nue recevant les mêmes octets de la même façon (lus jusqu'au bout, sans"
+          " compression) %s ; vitesse du plancher %.2f × pigz -6, %.2f × zip -6" % (
+              resume(r["nue"], "ms", 0), ratio(r["pigz6"], r["nue"]), ratio(r["zip6"], r["nue"])))
+    cote = [x / 1000 for x in traces(c.nous, r"velquin: ipc sauvegarde_ajouter reponse (\d+) us")[-len(r["nous"]):]]
+    print("dont côté programme (arrivée de l'appel → réponse, compression comprise) : %s ; pigz -6 %.2f × plus"
+          " rapide" % (resume(cote, "ms", 0), ratio(cote, r["pigz6"])))
+    print("mémoire résidente de la fenêtre pendant l'entrée, au-dessus de son niveau d'avant : %s ;"
+          " fenêtre nue %s" % (resume(pics, "MiB", 0), resume(pics_nue, "MiB", 0)))
 
 
 def gros_json(c):

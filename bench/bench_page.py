@@ -15,7 +15,10 @@ clock has a 1 ms grain, so per-call figures are means over a batch.
   reading the same file from `cat` and delivering each line as one event
   with webkit_web_view_evaluate_javascript;
 - `livraisons` at 10,000 and 50,000 files: mean per call through the page,
-  beside `find -newer` over the same tree started from this script.
+  beside `find -newer` over the same tree started from this script, and
+  beside its floor: the bare window answering the same call with our
+  answer's bytes (captured once, served from memory), parsed by the same
+  page code.
    dbus-run-session -- python3 bench/bench_page.py build [--tours N]"""
 
 import os
@@ -69,6 +72,13 @@ const compter = () => { if (++n === attendues) fin(); };
   await tous;
   done(performance.now() - debut);
 })();
+"""
+
+# Our answer's bytes, as the page receives them.
+CAPTURE = """
+const corps = JSON.stringify({marque: 'M'});
+fetch('velquin://localhost/__ipc__/livraisons',
+      {method: 'POST', body: corps, headers: {'Velquin-Charge': 'json'}}).then((r) => r.text()).then(done);
 """
 
 LIVRAISONS = """
@@ -170,15 +180,26 @@ def main():
             arbre(sorties, n)
             subprocess.run(["sync"])
             find_newer(sorties, reference)
-            page, ref = [], []
+            # The floor: the bare window answering our answer's bytes from
+            # memory to the same page call, parsed the same way.
+            capture = os.path.join(nous.dossier, "livraisons-%d.json" % n)
+            with open(capture, "w", encoding="utf-8") as f:
+                f.write(nous.script_async(CAPTURE))
+            taille = mini.script_async("window.velquin.invoke('reponse_charger', {chemin: arguments[0]}).then(done);",
+                                       capture)
+            page, nue, ref = [], [], []
             par_lot = 10 if n <= 10_000 else 3
             for t in range(tours):
                 v, nb = nous.script_async(LIVRAISONS, par_lot)
                 if nb != n // 20:
                     raise RuntimeError("livraisons : %d au lieu de %d" % (nb, n // 20))
                 page.append(v)
+                v, nb = mini.script_async(LIVRAISONS, par_lot)
+                if nb != n // 20:
+                    raise RuntimeError("livraisons, fenêtre nue : %d au lieu de %d" % (nb, n // 20))
+                nue.append(v)
                 ref.append(statistics.mean(find_newer(sorties, reference) for _ in range(par_lot)))
-            listes[n] = (page, ref)
+            listes[n] = (page, nue, ref, taille)
     finally:
         nous.fermer()
         if mini is not None:
@@ -188,8 +209,10 @@ def main():
     ligne("maintenant aller-retour (moyenne de 500)", *r["rt"], "fenêtre nue", "us", 1000)
     ligne("maintenant pendant un journal_erreur de 100 Mo", *r["gros"], "fenêtre nue")
     ligne("200 000 lignes du moteur jusqu'à la page", *r["evt"], "fenêtre nue")
-    for n, (page, ref) in listes.items():
+    for n, (page, nue, ref, taille) in listes.items():
         ligne("livraisons, %d fichiers (moyenne par appel)" % n, page, ref, "find -newer")
+        ligne("  plancher : fenêtre nue, même réponse (%d o)" % taille, nue, ref, "find -newer")
+        ligne("  programme / plancher", page, nue, "fenêtre nue")
     print("commande : dbus-run-session -- python3 bench/bench_page.py build")
 
 

@@ -6,12 +6,15 @@
 //   webkit_minimal --automation    the same page, driven by WebKitWebDriver;
 //                                  the page's window.velquin.invoke(nom, args)
 //                                  posts to the scheme as the program's does
-//                                  (bench_fenetre.py); window.mini.invoke posts
+//                                  (bench_fenetre.py, and livraisons in
+//                                  bench_page.py); window.mini.invoke posts
 //                                  calls as JSON text and window.mini.ecouter
 //                                  gets events delivered by evaluate_javascript
 //                                  (bench_page.py)
 // Calls: "maintenant" answers the time; "lire_fichier" answers the file
-// `args.chemin` read and base64-encoded. With WEBKIT_MINIMAL_TRACE set, the
+// `args.chemin` read and base64-encoded; "sauvegarde_ajouter" reads a raw
+// body to its end and answers its size; "livraisons" answers the bytes loaded by
+// "reponse_charger". With WEBKIT_MINIMAL_TRACE set, the
 // time from each call's arrival to its answer goes to the standard error
 // stream.
 
@@ -41,13 +44,24 @@ bool automatisation = false;
 WebKitWebView* vue = nullptr;
 
 const char* kPage = R"(<!doctype html><meta charset="utf-8"><title>minimal</title><body>minimal<script>
+// The program page's invoke: raw bodies as a typed array with the same
+// headers, JSON as text.
 window.velquin = {
-  async invoke(nom, args) {
-    const corps = nom === 'lire_fichier' ? args.chemin : JSON.stringify(args ?? {});
-    const r = await fetch('mini://localhost/ipc/' + nom, {method: 'POST', body: corps});
+  async invoke(nom, args, options) {
+    const entetes = new Headers((options && options.headers) || {});
+    let corps;
+    if (ArrayBuffer.isView(args)) {
+      corps = args;
+      entetes.set('Velquin-Charge', 'brute');
+      entetes.set('Velquin-Taille', String(args.byteLength));
+    } else {
+      corps = nom === 'lire_fichier' || nom === 'reponse_charger' ? args.chemin : JSON.stringify(args === undefined ? {} : args);
+      entetes.set('Velquin-Charge', 'json');
+    }
+    const r = await fetch('mini://localhost/ipc/' + encodeURIComponent(nom), {method: 'POST', body: corps, headers: entetes});
     const t = await r.text();
     if (!r.ok) throw t;
-    return JSON.parse(t);
+    return t === '' ? null : JSON.parse(t);
   },
 };
 // What bench_page.py drives: the same calls as the program's page, posted
@@ -169,10 +183,73 @@ std::string corps(WebKitURISchemeRequest* req) {
     return s;
 }
 
+// A raw body read to its end as the program reads one: asynchronous reads
+// of up to 1 MiB from the window's main loop (into one buffer, dropped);
+// the answer, the number of bytes read, goes once the stream ends.
+struct LectureBrute {
+    WebKitURISchemeRequest* requete;
+    GInputStream* flux;
+    std::string tampon = std::string(std::size_t{1} << 20, '\0');
+    Horloge::time_point arrivee;
+    std::size_t total = 0;
+};
+
+void brut_lu(GObject* source, GAsyncResult* resultat, gpointer donnees) {
+    auto* l = static_cast<LectureBrute*>(donnees);
+    gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), resultat, nullptr);
+    if (n > 0) {
+        l->total += static_cast<std::size_t>(n);
+        g_input_stream_read_async(l->flux, l->tampon.data(), l->tampon.size(), G_PRIORITY_DEFAULT, nullptr, brut_lu,
+                                  l);
+        return;
+    }
+    repondre(l->requete, std::to_string(l->total), "application/json");
+    if (std::getenv("WEBKIT_MINIMAL_TRACE") != nullptr)
+        std::fprintf(stderr, "mini: ipc brut reponse %.0f us\n",
+                     std::chrono::duration<double, std::micro>(Horloge::now() - l->arrivee).count());
+    g_object_unref(l->flux);
+    g_object_unref(l->requete);
+    delete l;
+}
+
+// The answer `livraisons` gives: bytes captured from the program once,
+// loaded by "reponse_charger" (its body is the file's path).
+std::string reponse_captee;
+
 void schema(WebKitURISchemeRequest* req, gpointer) {
     auto arrivee = Horloge::now();
     std::string chemin = webkit_uri_scheme_request_get_path(req);
-    if (chemin == "/ipc/maintenant") {
+    if (chemin == "/ipc/sauvegarde_ajouter") {
+        GInputStream* flux = webkit_uri_scheme_request_get_http_body(req);
+        if (flux == nullptr) {
+            repondre(req, "null", "application/json");
+            return;
+        }
+        auto* l = new LectureBrute{static_cast<WebKitURISchemeRequest*>(g_object_ref(req)), flux};
+        l->arrivee = arrivee;
+        g_input_stream_read_async(flux, l->tampon.data(), l->tampon.size(), G_PRIORITY_DEFAULT, nullptr, brut_lu, l);
+        return;
+    }
+    if (chemin == "/ipc/reponse_charger") {
+        gchar* contenu = nullptr;
+        gsize n = 0;
+        if (g_file_get_contents(corps(req).c_str(), &contenu, &n, nullptr)) {
+            reponse_captee.assign(contenu, n);
+            g_free(contenu);
+        }
+        repondre(req, std::to_string(reponse_captee.size()), "application/json");
+    } else if (chemin == "/ipc/livraisons") {
+        corps(req);
+        // Served from memory as it is, no copy.
+        GBytes* octets = g_bytes_new_static(reponse_captee.data(), reponse_captee.size());
+        GInputStream* flux = g_memory_input_stream_new_from_bytes(octets);
+        WebKitURISchemeResponse* rep = webkit_uri_scheme_response_new(flux, static_cast<gint64>(reponse_captee.size()));
+        webkit_uri_scheme_response_set_content_type(rep, "application/json");
+        webkit_uri_scheme_request_finish_with_response(req, rep);
+        g_object_unref(rep);
+        g_object_unref(flux);
+        g_bytes_unref(octets);
+    } else if (chemin == "/ipc/maintenant") {
         corps(req);
         repondre(req, std::to_string(std::time(nullptr)), "application/json");
     } else if (chemin == "/ipc/lire_fichier") {
