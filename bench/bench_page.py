@@ -22,6 +22,7 @@ clock has a 1 ms grain, so per-call figures are means over a batch.
    dbus-run-session -- python3 bench/bench_page.py build [--tours N]"""
 
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -92,6 +93,11 @@ const n = arguments[0];
 """
 
 
+def traces(session, motif):
+    with open(os.path.join(session.dossier, "pilote.log"), errors="replace") as f:
+        return [float(m.group(1)) for m in re.finditer(motif, f.read())]
+
+
 def etape(texte):
     sys.stderr.write("… %s\n" % texte)
     sys.stderr.flush()
@@ -141,10 +147,11 @@ def find_newer(sorties, reference):
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else "build")
     tours = int(sys.argv[sys.argv.index("--tours") + 1]) if "--tours" in sys.argv else 5
-    nous = Session(os.path.join(build, "velquin"))
+    # Both sides trace each call's time from arrival to answer.
+    nous = Session(os.path.join(build, "velquin"), {"VELQUIN_TRACE_IPC": "1"})
     mini = None
     try:
-        mini = Session(os.path.join(build, "bench", "webkit_minimal"))
+        mini = Session(os.path.join(build, "bench", "webkit_minimal"), {"WEBKIT_MINIMAL_TRACE": "1"})
         nous.attendre_page(60)
         if not attendre(lambda: mini.script("return !!window.mini"), 60):
             raise RuntimeError("la page minimale ne s'est pas affichée")
@@ -187,6 +194,8 @@ def main():
                 f.write(nous.script_async(CAPTURE))
             taille = mini.script_async("window.velquin.invoke('reponse_charger', {chemin: arguments[0]}).then(done);",
                                        capture)
+            motif = r"velquin: ipc livraisons reponse (\d+) us"
+            deja = len(traces(nous, motif))
             page, nue, ref = [], [], []
             par_lot = 10 if n <= 10_000 else 3
             for t in range(tours):
@@ -199,7 +208,8 @@ def main():
                     raise RuntimeError("livraisons, fenêtre nue : %d au lieu de %d" % (nb, n // 20))
                 nue.append(v)
                 ref.append(statistics.mean(find_newer(sorties, reference) for _ in range(par_lot)))
-            listes[n] = (page, nue, ref, taille)
+            cote = traces(nous, motif)[deja:]
+            listes[n] = (page, nue, ref, taille, [x / 1000 for x in cote])
     finally:
         nous.fermer()
         if mini is not None:
@@ -209,10 +219,11 @@ def main():
     ligne("maintenant aller-retour (moyenne de 500)", *r["rt"], "fenêtre nue", "us", 1000)
     ligne("maintenant pendant un journal_erreur de 100 Mo", *r["gros"], "fenêtre nue")
     ligne("200 000 lignes du moteur jusqu'à la page", *r["evt"], "fenêtre nue")
-    for n, (page, nue, ref, taille) in listes.items():
+    for n, (page, nue, ref, taille, cote) in listes.items():
         ligne("livraisons, %d fichiers (moyenne par appel)" % n, page, ref, "find -newer")
         ligne("  plancher : fenêtre nue, même réponse (%d o)" % taille, nue, ref, "find -newer")
         ligne("  programme / plancher", page, nue, "fenêtre nue")
+        ligne("  côté programme (arrivée → réponse)", cote, ref, "find -newer")
     print("commande : dbus-run-session -- python3 bench/bench_page.py build")
 
 
