@@ -17,12 +17,12 @@ clock has a 1 ms grain, so per-call figures are means over a batch.
 - `livraisons` at 10,000 and 50,000 files: mean per call through the page,
   beside `find -newer` over the same tree started from this script, and
   beside its floor: the bare window answering the same call with our
-  answer's bytes (captured once, served from memory), parsed by the same
-  page code.
+  answer's bytes (captured once, served from memory, and the same bytes
+  written by a thread into a socket read as the body, as the program writes
+  that answer), parsed by the same page code.
    dbus-run-session -- python3 bench/bench_page.py build [--tours N]"""
 
 import os
-import re
 import statistics
 import subprocess
 import sys
@@ -83,19 +83,14 @@ fetch('velquin://localhost/__ipc__/livraisons',
 """
 
 LIVRAISONS = """
-const n = arguments[0];
+const n = arguments[0], nom = arguments[1] || 'livraisons';
 (async () => {
-  let nb = (await window.velquin.invoke('livraisons', {marque: 'M'})).length;
+  let nb = (await window.velquin.invoke(nom, {marque: 'M'})).length;
   const debut = performance.now();
-  for (let i = 0; i < n; i++) nb = (await window.velquin.invoke('livraisons', {marque: 'M'})).length;
+  for (let i = 0; i < n; i++) nb = (await window.velquin.invoke(nom, {marque: 'M'})).length;
   done([(performance.now() - debut) / n, nb]);
 })();
 """
-
-
-def traces(session, motif):
-    with open(os.path.join(session.dossier, "pilote.log"), errors="replace") as f:
-        return [float(m.group(1)) for m in re.finditer(motif, f.read())]
 
 
 def etape(texte):
@@ -147,11 +142,10 @@ def find_newer(sorties, reference):
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 and not sys.argv[1].startswith("-") else "build")
     tours = int(sys.argv[sys.argv.index("--tours") + 1]) if "--tours" in sys.argv else 5
-    # Both sides trace each call's time from arrival to answer.
-    nous = Session(os.path.join(build, "velquin"), {"VELQUIN_TRACE_IPC": "1"})
+    nous = Session(os.path.join(build, "velquin"))
     mini = None
     try:
-        mini = Session(os.path.join(build, "bench", "webkit_minimal"), {"WEBKIT_MINIMAL_TRACE": "1"})
+        mini = Session(os.path.join(build, "bench", "webkit_minimal"))
         nous.attendre_page(60)
         if not attendre(lambda: mini.script("return !!window.mini"), 60):
             raise RuntimeError("la page minimale ne s'est pas affichée")
@@ -194,22 +188,20 @@ def main():
                 f.write(nous.script_async(CAPTURE))
             taille = mini.script_async("window.velquin.invoke('reponse_charger', {chemin: arguments[0]}).then(done);",
                                        capture)
-            motif = r"velquin: ipc livraisons reponse (\d+) us"
-            deja = len(traces(nous, motif))
-            page, nue, ref = [], [], []
+            page, nue, nue_flux, ref = [], [], [], []
             par_lot = 10 if n <= 10_000 else 3
             for t in range(tours):
                 v, nb = nous.script_async(LIVRAISONS, par_lot)
                 if nb != n // 20:
                     raise RuntimeError("livraisons : %d au lieu de %d" % (nb, n // 20))
                 page.append(v)
-                v, nb = mini.script_async(LIVRAISONS, par_lot)
-                if nb != n // 20:
-                    raise RuntimeError("livraisons, fenêtre nue : %d au lieu de %d" % (nb, n // 20))
-                nue.append(v)
+                for nom, valeurs in (("livraisons", nue), ("livraisons_flux", nue_flux)):
+                    v, nb = mini.script_async(LIVRAISONS, par_lot, nom)
+                    if nb != n // 20:
+                        raise RuntimeError("%s, fenêtre nue : %d au lieu de %d" % (nom, nb, n // 20))
+                    valeurs.append(v)
                 ref.append(statistics.mean(find_newer(sorties, reference) for _ in range(par_lot)))
-            cote = traces(nous, motif)[deja:]
-            listes[n] = (page, nue, ref, taille, [x / 1000 for x in cote])
+            listes[n] = (page, nue, nue_flux, ref, taille)
     finally:
         nous.fermer()
         if mini is not None:
@@ -219,11 +211,11 @@ def main():
     ligne("maintenant aller-retour (moyenne de 500)", *r["rt"], "fenêtre nue", "us", 1000)
     ligne("maintenant pendant un journal_erreur de 100 Mo", *r["gros"], "fenêtre nue")
     ligne("200 000 lignes du moteur jusqu'à la page", *r["evt"], "fenêtre nue")
-    for n, (page, nue, ref, taille, cote) in listes.items():
+    for n, (page, nue, nue_flux, ref, taille) in listes.items():
         ligne("livraisons, %d fichiers (moyenne par appel)" % n, page, ref, "find -newer")
         ligne("  plancher : fenêtre nue, même réponse (%d o)" % taille, nue, ref, "find -newer")
+        ligne("  plancher, la réponse par une socket", nue_flux, ref, "find -newer")
         ligne("  programme / plancher", page, nue, "fenêtre nue")
-        ligne("  côté programme (arrivée → réponse)", cote, ref, "find -newer")
     print("commande : dbus-run-session -- python3 bench/bench_page.py build")
 
 

@@ -14,7 +14,8 @@
 // Calls: "maintenant" answers the time; "lire_fichier" answers the file
 // `args.chemin` read and base64-encoded; "sauvegarde_ajouter" reads a raw
 // body to its end and answers its size; "livraisons" answers the bytes loaded by
-// "reponse_charger". With WEBKIT_MINIMAL_TRACE set, the
+// "reponse_charger" from memory, "livraisons_flux" the same bytes through a
+// socket written by a thread. With WEBKIT_MINIMAL_TRACE set, the
 // time from each call's arrival to its answer goes to the standard error
 // stream.
 
@@ -23,9 +24,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gio/gunixinputstream.h>
 #include <gtk/gtk.h>
+#include <sys/socket.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -249,6 +253,30 @@ void schema(WebKitURISchemeRequest* req, gpointer) {
         g_object_unref(rep);
         g_object_unref(flux);
         g_bytes_unref(octets);
+    } else if (chemin == "/ipc/livraisons_flux") {
+        // The same bytes through a socket that a thread writes, as a stream
+        // of unknown length.
+        corps(req);
+        int paire[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, paire) != 0) {
+            repondre(req, reponse_captee, "application/json");
+            return;
+        }
+        GInputStream* flux = g_unix_input_stream_new(paire[0], TRUE);
+        WebKitURISchemeResponse* rep = webkit_uri_scheme_response_new(flux, -1);
+        webkit_uri_scheme_response_set_content_type(rep, "application/json");
+        webkit_uri_scheme_request_finish_with_response(req, rep);
+        g_object_unref(rep);
+        g_object_unref(flux);
+        std::thread([fd = paire[1]] {
+            std::string_view reste = reponse_captee;
+            while (!reste.empty()) {
+                ssize_t n = ::send(fd, reste.data(), std::min<std::size_t>(reste.size(), 65536), MSG_NOSIGNAL);
+                if (n <= 0) break;
+                reste.remove_prefix(static_cast<std::size_t>(n));
+            }
+            ::close(fd);
+        }).detach();
     } else if (chemin == "/ipc/maintenant") {
         corps(req);
         repondre(req, std::to_string(std::time(nullptr)), "application/json");
