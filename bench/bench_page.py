@@ -83,7 +83,7 @@ fetch('velquin://localhost/__ipc__/livraisons',
 """
 
 LIVRAISONS = """
-const n = arguments[0], nom = arguments[1] || 'livraisons';
+const n = arguments[0], nom = arguments[1];
 (async () => {
   let nb = (await window.velquin.invoke(nom, {marque: 'M'})).length;
   const debut = performance.now();
@@ -191,7 +191,7 @@ def main():
             page, nue, nue_flux, ref = [], [], [], []
             par_lot = 10 if n <= 10_000 else 3
             for t in range(tours):
-                v, nb = nous.script_async(LIVRAISONS, par_lot)
+                v, nb = nous.script_async(LIVRAISONS, par_lot, "livraisons")
                 if nb != n // 20:
                     raise RuntimeError("livraisons : %d au lieu de %d" % (nb, n // 20))
                 page.append(v)
