@@ -18,8 +18,8 @@ clock has a 1 ms grain, so per-call figures are means over a batch.
   beside `find -newer` over the same tree started from this script, and
   beside its floor: the bare window answering the same call with our
   answer's bytes (captured once, served from memory, and the same bytes
-  written by a thread into a socket read as the body, as the program writes
-  that answer), parsed by the same page code.
+  written by a thread into a socket read as the body, so that sending
+  overlaps producing), parsed by the same page code.
    dbus-run-session -- python3 bench/bench_page.py build [--tours N]"""
 
 import os
