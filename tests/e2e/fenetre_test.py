@@ -7,6 +7,7 @@ import json
 import subprocess
 import tempfile
 import os
+import shutil
 import sys
 import threading
 import time
@@ -553,6 +554,51 @@ class Relance(unittest.TestCase):
         finally:
             s.id = None  # the session went with the first process
             s.fermer()
+
+
+# Libraries the program loads only with its module, on the first command
+# that needs them (mail, the update signature check).
+DIFFEREES = ("velquin-differe.so", "libssl.so", "libcrypto.so", "libgmime", "libgpgme", "libsodium.so")
+
+
+def bibliotheques(pid):
+    with open("/proc/%d/maps" % pid) as f:
+        return {os.path.basename(l.split()[-1]) for l in f if "/" in l}
+
+
+def chargees(pid):
+    return sorted(b for b in bibliotheques(pid) for d in DIFFEREES if b.startswith(d))
+
+
+class ChargementDiffere(unittest.TestCase):
+    def ouvrir(self, programme):
+        s = ouvrir_session(programme, {})
+        self.addCleanup(s.fermer)
+        (pid,) = programmes(s.processus[-1].pid)
+        return s, pid
+
+    def appeler(self, s, commande, args):
+        return s.script_async(APPELER, commande, args, {})
+
+    def test_courrier_charge_au_premier_besoin(self):
+        s, pid = self.ouvrir(PROGRAMME)
+        self.assertEqual(chargees(pid), [])
+        self.assertEqual(self.appeler(s, "mail_comptes", {"entreprise": "acme"}), {"ok": []})
+        charge = chargees(pid)
+        self.assertIn("velquin-differe.so", charge)
+        self.assertTrue(any(b.startswith("libgmime") for b in charge), charge)
+
+    def test_module_absent(self):
+        # The program alone in a folder: mail commands answer why, the rest works.
+        with tempfile.TemporaryDirectory() as dossier:
+            seul = os.path.join(dossier, "velquin")
+            shutil.copy2(PROGRAMME, seul)
+            s, pid = self.ouvrir(seul)
+            r = self.appeler(s, "mail_comptes", {"entreprise": "acme"})
+            attendu = "Le module %s n'a pas pu être chargé : " % os.path.join(dossier, "velquin-differe.so")
+            self.assertTrue(r.get("err", "").startswith(attendu), r)
+            self.assertIn("ok", self.appeler(s, "maintenant", {}))
+            self.assertEqual(chargees(pid), [])
 
 
 class Demarrage(unittest.TestCase):
