@@ -1,8 +1,8 @@
 #pragma once
 // The part of the program loaded on first use: the mail commands (OpenSSL,
 // GMime) and the update signature check (libsodium), reached through one
-// table of entry points. The program loads it from the file
-// "velquin-differe.so" beside its own; the tests link it in. Each mail entry
+// table of entry points. The program carries the module's file inside its
+// own and loads it from memory; the tests link it in. Each mail entry
 // takes its owner's arguments and answers the owner's value already written
 // as compact JSON, so that the answer types stay inside the module.
 
@@ -47,7 +47,7 @@ struct EnJson<F> {
 template <auto F>
 using EntreeJson = decltype(&EnJson<F>::appeler);
 
-// The file beside the program's.
+// The module's name, as its in-memory file is called.
 inline constexpr const char* kFichierModule = "velquin-differe.so";
 
 struct Module {
