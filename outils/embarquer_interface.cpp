@@ -1,6 +1,8 @@
 // Build-time tool: compresses every file of the interface folder with brotli
 // and writes a C++ source holding the table keyed by path and the sorted
-// script hashes.
+// script hashes. A file that brotli shrinks by less than a page is stored as
+// it is: it takes no more memory that way, and serving it needs no decoder
+// (whose built-in dictionary would be read in).
 //   velquin_embarquer <interface folder> <output .cpp>
 
 #include <brotli/encode.h>
@@ -21,10 +23,13 @@ using namespace velquin::plateforme;
 
 namespace {
 
+constexpr std::size_t kPage = 4096;
+
 struct Entree {
     std::string chemin;
     std::string plat;
     std::vector<std::uint8_t> compresse;
+    bool brotli = true;
 };
 
 std::string lire(const fs::path& p) {
@@ -74,6 +79,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "brotli failed on %s\n", rel.c_str());
             return 1;
         }
+        if (!n.plat.empty() && n.compresse.size() + kPage > n.plat.size()) {
+            n.compresse.assign(n.plat.begin(), n.plat.end());
+            n.brotli = false;
+        }
         entrees.push_back(std::move(n));
     }
     std::sort(entrees.begin(), entrees.end(), [](const Entree& a, const Entree& b) { return a.chemin < b.chemin; });
@@ -98,7 +107,7 @@ int main(int argc, char** argv) {
     o << "const FichierEmbarque table[] = {\n";
     for (std::size_t i = 0; i < entrees.size(); ++i)
         o << "    {" << litteral(entrees[i].chemin) << ", f" << i << ", sizeof f" << i << ", "
-          << entrees[i].plat.size() << "},\n";
+          << entrees[i].plat.size() << ", " << (entrees[i].brotli ? "true" : "false") << "},\n";
     if (entrees.empty()) o << "    {\"\", nullptr, 0, 0},\n";
     o << "};\nconst std::string_view hachages[] = {\n";
     for (const auto& h : hachages) o << "    " << litteral(h) << ",\n";

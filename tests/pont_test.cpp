@@ -421,6 +421,24 @@ TEST(Runtime, PoolBloquantDemarreALaDemande) {
     EXPECT_EQ(runtime.fils_bloquants(), 3u);
 }
 
+// Nor does the task pool start a thread before its first task (none at
+// start-up); `attendre` returns once every task has ended.
+TEST(Runtime, PoolDeTachesDemarreALaDemande) {
+    Runtime runtime(2, 1);
+    EXPECT_EQ(runtime.fils_taches(), 0u);
+    std::atomic<int> finies{0};
+    for (int i = 0; i < 4; ++i)
+        runtime.soumettre([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ++finies;
+        });
+    runtime.attendre();
+    EXPECT_EQ(finies.load(), 4);
+    EXPECT_GE(runtime.fils_taches(), 1u);
+    EXPECT_LE(runtime.fils_taches(), 2u);
+    EXPECT_EQ(runtime.fils_bloquants(), 0u);
+}
+
 // A pool ending runs what is still queued before its threads stop.
 TEST(Runtime, PoolBloquantFinitSaFileAvantDeSArreter) {
     std::atomic<int> finies{0};

@@ -76,6 +76,11 @@ TEST(FichiersEmbarques, DonneesCorrompues) {
     const std::uint8_t faux[] = {1, 2, 3, 4};
     FichierEmbarque f{"/x.js", faux, sizeof faux, 10};
     EXPECT_FALSE(decompresser(f));
+    // Stored as they are: the bytes themselves, whose size must be the file's.
+    FichierEmbarque tel_quel{"/x.js", faux, sizeof faux, sizeof faux, false};
+    EXPECT_EQ(decompresser(tel_quel), std::vector<std::uint8_t>(faux, faux + sizeof faux));
+    tel_quel.taille = 10;
+    EXPECT_FALSE(decompresser(tel_quel));
 }
 
 TEST(FichiersEmbarques, TableGenereeDuProgramme) {

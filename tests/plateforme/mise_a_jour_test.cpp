@@ -12,6 +12,7 @@
 #include <map>
 #include <thread>
 
+#include "plateforme/base/minisign.hpp"
 #include "plateforme/base/mise_a_jour.hpp"
 #include "signature_support.hpp"
 #include "support.hpp"
@@ -100,6 +101,7 @@ struct Banc {
         reglages.points = {serveur.url("/latest.json")};
         reglages.cle_publique = cle.publique_base64();
         reglages.http_local_permis = true;
+        reglages.verifier = &verifier_minisign;
         programme = dossier / "velquin";
         velquin::test::ecrire_tout(programme, "ancien programme");
         std::filesystem::permissions(programme, std::filesystem::perms::owner_all);

@@ -45,6 +45,11 @@ std::size_t PoolExtensible::fils() const {
     return fils_.size();
 }
 
+void PoolExtensible::attendre() {
+    std::unique_lock l(verrou_);
+    inactif_.wait(l, [this] { return file_.empty() && libres_ == fils_.size(); });
+}
+
 void PoolExtensible::boucle() {
     std::unique_lock l(verrou_);
     for (;;) {
@@ -60,6 +65,7 @@ void PoolExtensible::boucle() {
         }
         l.lock();
         ++libres_;
+        if (file_.empty() && libres_ == fils_.size()) inactif_.notify_all();
     }
 }
 

@@ -27,12 +27,16 @@ public:
     // Threads started so far.
     std::size_t fils() const;
 
+    // Waits until nothing is queued and no thread runs a task.
+    void attendre();
+
 private:
     void boucle();
 
     const std::size_t maximum_;
     mutable std::mutex verrou_;
     std::condition_variable reveil_;
+    std::condition_variable inactif_;
     std::deque<std::function<void()>> file_;
     std::vector<std::thread> fils_;
     // Threads waiting for a task, or started and not yet waiting.

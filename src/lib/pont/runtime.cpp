@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <thread>
 
-#include <asio/post.hpp>
-
 namespace velquin {
 
 namespace {
@@ -17,14 +15,12 @@ Runtime::Runtime() : Runtime(taches_par_defaut(), kBloquants) {}
 
 Runtime::Runtime(std::size_t taches, std::size_t bloquants) : taches_(taches), bloquants_(bloquants) {}
 
-Runtime::~Runtime() {
-    taches_.join();
-}
+Runtime::~Runtime() = default;
 
-void Runtime::soumettre(std::function<void()> tache) { asio::post(taches_, std::move(tache)); }
+void Runtime::soumettre(std::function<void()> tache) { taches_.poster(std::move(tache)); }
 
 void Runtime::soumettre_bloquant(std::function<void()> travail) { bloquants_.poster(std::move(travail)); }
 
-void Runtime::attendre() { taches_.wait(); }
+void Runtime::attendre() { taches_.attendre(); }
 
 }  // namespace velquin

@@ -1,12 +1,10 @@
 #pragma once
 // The asynchronous runtime: a task pool for async commands and a separate
 // blocking pool for work that waits on the network. No thread of one pool
-// ever waits on the other.
+// ever waits on the other. Neither starts a thread before its first task.
 
 #include <cstddef>
 #include <functional>
-
-#include <asio/thread_pool.hpp>
 
 #include "lib/pont/pool_extensible.hpp"
 
@@ -28,14 +26,15 @@ public:
     // Starts network work on the blocking pool; nothing waits for it.
     void soumettre_bloquant(std::function<void()> travail);
 
-    // Threads the blocking pool has started so far.
+    // Threads each pool has started so far.
+    std::size_t fils_taches() const { return taches_.fils(); }
     std::size_t fils_bloquants() const { return bloquants_.fils(); }
 
     // Waits until every task started so far has ended (tests and shutdown).
     void attendre();
 
 private:
-    asio::thread_pool taches_;
+    PoolExtensible taches_;
     PoolExtensible bloquants_;
 };
 

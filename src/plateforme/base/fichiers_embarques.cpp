@@ -70,6 +70,11 @@ std::optional<std::vector<std::uint8_t>> decompresser(const FichierEmbarque& f) 
     std::vector<std::uint8_t> sortie(f.taille);
     std::size_t taille = f.taille;
     if (f.taille == 0) return sortie;
+    if (!f.brotli) {
+        if (f.taille_compressee != f.taille) return std::nullopt;
+        std::copy(f.compresse, f.compresse + f.taille, sortie.begin());
+        return sortie;
+    }
     if (BrotliDecoderDecompress(f.taille_compressee, f.compresse, &taille, sortie.data()) != BROTLI_DECODER_RESULT_SUCCESS ||
         taille != f.taille)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
-// The interface files built into the program: a table of brotli-compressed
-// files keyed by path, and the lookup the application's scheme uses.
+// The interface files built into the program: a table of files keyed by
+// path, brotli-compressed or, when that would save less than a page, stored
+// as they are, and the lookup the application's scheme uses.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@ struct FichierEmbarque {
     const std::uint8_t* compresse;
     std::size_t taille_compressee;
     std::size_t taille;
+    bool brotli = true;  // false: `compresse` holds the bytes as they are
 };
 
 // The generated table, sorted by path, and the script hashes.

@@ -1,13 +1,10 @@
 #include "plateforme/base/minisign.hpp"
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <array>
 #include <vector>
 
 #include "lib/texte/base64.hpp"
-
 
 namespace velquin::plateforme {
 
@@ -32,11 +29,6 @@ Resultat<std::vector<std::uint8_t>> b64(std::string_view s) {
     for (char c : s)
         if (c != ' ' && c != '\t') propre.push_back(c);
     return base64_decoder(propre);
-}
-
-bool initialiser() {
-    static const bool ok = sodium_init() >= 0;
-    return ok;
 }
 
 }  // namespace
@@ -83,26 +75,6 @@ Resultat<SignatureMinisign> lire_signature_minisign_base64(std::string_view base
     auto texte = b64(base64);
     if (!texte) return erreur("Signature de mise à jour invalide");
     return lire_signature_minisign(std::string_view(reinterpret_cast<const char*>(texte->data()), texte->size()));
-}
-
-Resultat<Rien> verifier_minisign(const ClePubliqueMinisign& cle, const SignatureMinisign& sig,
-                                 std::span<const std::uint8_t> donnees) {
-    if (!initialiser()) return erreur("Vérification de signature indisponible");
-    if (sig.id != cle.id) return erreur("La mise à jour est signée par une autre clé");
-    int r;
-    if (sig.prehachee) {
-        std::array<std::uint8_t, crypto_generichash_BYTES_MAX> h;
-        crypto_generichash(h.data(), h.size(), donnees.data(), donnees.size(), nullptr, 0);
-        r = crypto_sign_verify_detached(sig.signature.data(), h.data(), h.size(), cle.cle.data());
-    } else {
-        r = crypto_sign_verify_detached(sig.signature.data(), donnees.data(), donnees.size(), cle.cle.data());
-    }
-    if (r != 0) return erreur("La signature de la mise à jour est invalide");
-    std::vector<std::uint8_t> global(sig.signature.begin(), sig.signature.end());
-    global.insert(global.end(), sig.commentaire_confiance.begin(), sig.commentaire_confiance.end());
-    if (crypto_sign_verify_detached(sig.signature_globale.data(), global.data(), global.size(), cle.cle.data()) != 0)
-        return erreur("La signature de la mise à jour est invalide");
-    return Rien{};
 }
 
 }  // namespace velquin::plateforme

@@ -75,11 +75,13 @@ Fenetre* Bureau::fenetre_nommee(std::string_view libelle) {
 
 namespace {
 
+// The icon's pixels are built in: no image loader runs (nor the content
+// type guess that reads the shared MIME database).
 void definir_icone() {
-    auto png = icone_fenetre();
-    plateforme::ObjetG<GInputStream> flux(
-        g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr));
-    plateforme::ObjetG<GdkPixbuf> image(gdk_pixbuf_new_from_stream(flux.get(), nullptr, nullptr));
+    const auto icone = icone_fenetre();
+    plateforme::ObjetG<GdkPixbuf> image(gdk_pixbuf_new_from_data(icone.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                                  icone.largeur, icone.hauteur, icone.pas, nullptr,
+                                                                  nullptr));
     if (image) gtk_window_set_default_icon(image.get());
 }
 

@@ -114,8 +114,15 @@ void brancher_automatisation(Bureau& bureau);
 // The injected page script.
 std::string_view script_page();
 
-// The window's default icon (32 x 32 PNG).
-std::span<const std::uint8_t> icone_fenetre();
+// The window's default icon (32 x 32), decoded at build time: 8-bit RGBA
+// rows `pas` bytes apart.
+struct IconeFenetre {
+    int largeur;
+    int hauteur;
+    int pas;
+    std::span<const std::uint8_t> pixels;
+};
+IconeFenetre icone_fenetre();
 
 // The origin of the embedded content.
 inline constexpr std::string_view kOrigine = "velquin://localhost";
