@@ -173,6 +173,40 @@ TEST(Livraisons, ReponseIdentiqueAuJsonDeLaBibliotheque) {
     EXPECT_NE(r.corps.find("\xef\xbf\xbd"), std::string::npos);
 }
 
+// Hundreds of deliveries are walked by several threads: same contents, and
+// equal dates still keep the listing's order.
+TEST(Livraisons, BeaucoupDeDossiers) {
+    Marque e;
+    const int n = 600;
+    auto sorties = e.dossier() / "sorties";
+    for (int i = 0; i < n; ++i) {
+        auto nom = "post-" + std::to_string(i);
+        e.fichier("sorties/" + nom + "/a.png");
+        e.fichier("sorties/" + nom + "/rendu/b.mp4");
+        e.fichier("sorties/" + nom + "/Description.txt", nom);
+        if (i % 50 == 0) e.fichier("sorties/fichier-" + std::to_string(i) + ".png");
+    }
+    for (int i = 0; i < n; ++i) dater(sorties / ("post-" + std::to_string(i)), 1000 + i % 7);
+
+    std::vector<std::pair<std::int64_t, std::string>> attendu;
+    for (const auto& entree : fs::directory_iterator(sorties)) {
+        auto nom = entree.path().filename().string();
+        if (nom.starts_with("post-")) attendu.emplace_back(1000 + std::stoi(nom.substr(5)) % 7, nom);
+    }
+    std::stable_sort(attendu.begin(), attendu.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+
+    auto liste = e.liste("livraisons", {});
+    ASSERT_EQ(liste.size(), attendu.size());
+    for (std::size_t i = 0; i < attendu.size(); ++i) {
+        const auto& [date, nom] = attendu[i];
+        ASSERT_EQ(liste[i]["nom"], nom) << i;
+        EXPECT_EQ(liste[i]["date"], date);
+        EXPECT_EQ(liste[i]["legende"], nom);
+        EXPECT_EQ(liste[i]["images"], Json{(sorties / nom / "a.png").string()});
+        EXPECT_EQ(liste[i]["videos"], Json{(sorties / nom / "rendu/b.mp4").string()});
+    }
+}
+
 TEST(Livraisons, LiensSymboliques) {
     Marque e;
     // A link to a folder is a delivery dated by the link itself and walked

@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <charconv>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "lib/fichiers/chemins.hpp"
 #include "lib/fichiers/fichier_texte.hpp"
@@ -136,6 +140,30 @@ Resultat<JsonTexte> livraisons_json(const std::string& marque) {
     return j;
 }
 
+namespace {
+
+// Folders walked by one thread before another is worth starting, and the
+// most threads one listing uses.
+constexpr std::size_t kDossiersParFil = 64;
+constexpr std::size_t kFilsMax = 8;
+
+// The delivery of one entry of "sorties", or none when the entry is not a
+// folder (links followed); the date is the entry's own (of a link, not its target).
+std::optional<Livraison> livraison_entree(int sorties, const std::string& chemin_sorties, const EntreeDossier& e) {
+    struct stat st {};
+    if (::fstatat(sorties, e.nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (S_ISLNK(st.st_mode)) {
+        struct stat cible {};
+        if (::fstatat(sorties, e.nom.c_str(), &cible, 0) != 0 || !S_ISDIR(cible.st_mode)) return std::nullopt;
+    } else if (!S_ISDIR(st.st_mode)) {
+        return std::nullopt;
+    }
+    std::uint64_t date = st.st_mtim.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(st.st_mtim.tv_sec);
+    return livraison(sorties, chemin_sorties, e, date);
+}
+
+}  // namespace
+
 Resultat<std::vector<Livraison>> livraisons(const std::string& marque) {
     auto dossier = dossier_marque(marque);
     if (!dossier) return dossier.erreur();
@@ -146,20 +174,39 @@ Resultat<std::vector<Livraison>> livraisons(const std::string& marque) {
     if (sorties < 0) return liste;
     std::vector<EntreeDossier> entrees;
     lister_dossier(sorties, entrees);
-    for (const auto& e : entrees) {
-        // A folder, links followed; the date is the entry's own (of a link, not its target).
-        struct stat st {};
-        if (::fstatat(sorties, e.nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISLNK(st.st_mode)) {
-            struct stat cible {};
-            if (::fstatat(sorties, e.nom.c_str(), &cible, 0) != 0 || !S_ISDIR(cible.st_mode)) continue;
-        } else if (!S_ISDIR(st.st_mode)) {
-            continue;
+    // Many folders are walked by several threads, each taking the next
+    // entry; the results keep the listing order.
+    std::vector<std::optional<Livraison>> trouvees(entrees.size());
+    std::atomic<std::size_t> suivante{0};
+    std::exception_ptr panne;
+    std::once_flag premiere_panne;
+    auto travailler = [&] {
+        try {
+            for (std::size_t i; (i = suivante.fetch_add(1, std::memory_order_relaxed)) < entrees.size();)
+                trouvees[i] = livraison_entree(sorties, chemin_sorties.native(), entrees[i]);
+        } catch (...) {
+            // Raised again on the calling thread (memory exhausted, say).
+            std::call_once(premiere_panne, [&] { panne = std::current_exception(); });
+            suivante = entrees.size();
         }
-        std::uint64_t date = st.st_mtim.tv_sec < 0 ? 0 : static_cast<std::uint64_t>(st.st_mtim.tv_sec);
-        liste.push_back(livraison(sorties, chemin_sorties.native(), e, date));
+    };
+    const std::size_t fils = std::min<std::size_t>({entrees.size() / kDossiersParFil,
+                                                    std::max(1u, std::thread::hardware_concurrency()), kFilsMax});
+    std::vector<std::jthread> aides;
+    for (std::size_t i = 1; i < fils; ++i) {
+        try {
+            aides.emplace_back(travailler);
+        } catch (const std::system_error&) {
+            break;  // no more threads: the others share the work
+        }
     }
+    travailler();
+    aides.clear();
     ::close(sorties);
+    if (panne) std::rethrow_exception(panne);
+    liste.reserve(trouvees.size());
+    for (auto& l : trouvees)
+        if (l) liste.push_back(std::move(*l));
     std::stable_sort(liste.begin(), liste.end(), [](const Livraison& a, const Livraison& b) { return a.date > b.date; });
     return liste;
 }
