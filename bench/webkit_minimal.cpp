@@ -123,7 +123,8 @@ gboolean vider_evenements(gpointer) {
 }
 
 void pousser(std::string_view ligne) {
-    std::string e = "{\"run\":\"floor\",\"ligne\":";
+    // The same payload as the program's: a run id of 36 characters.
+    std::string e = "{\"run\":\"6f1c2a9e-0b7d-4c1e-9a51-3d2f0e8b7c44\",\"ligne\":";
     ajouter_chaine(e, ligne);
     e += '}';
     std::lock_guard l(evenements.verrou);
