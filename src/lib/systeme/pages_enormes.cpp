@@ -1,0 +1,29 @@
+#include "lib/systeme/pages_enormes.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace velquin {
+
+void conseiller_pages_enormes(void* debut, std::size_t taille) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::size_t kSeuil = std::size_t{2} << 20;
+    if (debut == nullptr || taille < kSeuil) return;
+    static const std::uintptr_t page = [] {
+        long p = ::sysconf(_SC_PAGESIZE);
+        return p > 0 ? static_cast<std::uintptr_t>(p) : std::uintptr_t{4096};
+    }();
+    auto a = reinterpret_cast<std::uintptr_t>(debut);
+    std::uintptr_t premier = (a + page - 1) & ~(page - 1);
+    std::uintptr_t fin = (a + taille) & ~(page - 1);
+    if (fin <= premier) return;
+    (void)::madvise(reinterpret_cast<void*>(premier), fin - premier, MADV_HUGEPAGE);
+#else
+    (void)debut;
+    (void)taille;
+#endif
+}
+
+}  // namespace velquin
