@@ -8,7 +8,7 @@
 
 #include <simdjson.h>
 
-#include "lib/systeme/pages_enormes.hpp"
+#include "lib/base/pages_enormes.hpp"
 
 namespace velquin::plateforme {
 

@@ -22,7 +22,7 @@
 #include "lib/pont/corps_en_pieces.hpp"
 #include "lib/pont/entetes.hpp"
 #include "lib/pont/gestionnaire.hpp"
-#include "lib/systeme/pages_enormes.hpp"
+#include "lib/base/pages_enormes.hpp"
 #include "lib/texte/pourcent.hpp"
 #include "plateforme/base/corps_json.hpp"
 #include "plateforme/base/fil_principal.hpp"

@@ -1,13 +1,20 @@
-#include "lib/systeme/pages_enormes.hpp"
+#pragma once
+// Large fresh buffers: each first touch of a page is a fault, which on some
+// machines costs milliseconds per MiB; transparent huge pages take one fault
+// per 2 MiB.
 
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace velquin {
 
-void conseiller_pages_enormes(void* debut, std::size_t taille) {
+// Asks the kernel for huge pages on the page-aligned interior of a buffer of
+// at least 2 MiB, before it is first written. Smaller buffers, systems
+// without transparent huge pages and refusals are left as they are.
+inline void conseiller_pages_enormes(void* debut, std::size_t taille) {
 #ifdef MADV_HUGEPAGE
     constexpr std::size_t kSeuil = std::size_t{2} << 20;
     if (debut == nullptr || taille < kSeuil) return;
@@ -18,8 +25,7 @@ void conseiller_pages_enormes(void* debut, std::size_t taille) {
     auto a = reinterpret_cast<std::uintptr_t>(debut);
     std::uintptr_t premier = (a + page - 1) & ~(page - 1);
     std::uintptr_t fin = (a + taille) & ~(page - 1);
-    if (fin <= premier) return;
-    (void)::madvise(reinterpret_cast<void*>(premier), fin - premier, MADV_HUGEPAGE);
+    if (fin > premier) (void)::madvise(reinterpret_cast<void*>(premier), fin - premier, MADV_HUGEPAGE);
 #else
     (void)debut;
     (void)taille;
