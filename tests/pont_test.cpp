@@ -20,13 +20,19 @@ namespace {
 
 using test::Pont;
 
-// Runs one operation as the bridge would, with the given payload.
+// Runs one operation as the bridge would, with the given payload: once
+// reading a request it keeps, once from the call's own request, whose
+// arguments are moved out. Both give the same answer.
 Reponse appliquer(const Operation& op, std::string_view commande, Charge charge) {
     test::ApplicationTest app;
     Etat etat;
-    Requete requete{std::move(charge), {}};
-    Contexte ctx{app, etat, requete};
-    return *op(ctx, commande);
+    Requete gardee{charge, {}};
+    Requete cedee{std::move(charge), {}};
+    Reponse lue = *op(Contexte{app, etat, gardee}, commande);
+    Reponse prise = *op(Contexte{app, etat, cedee, nullptr, {}, nullptr, &cedee}, commande);
+    EXPECT_EQ(lue.succes, prise.succes);
+    EXPECT_EQ(lue.corps, prise.corps);
+    return prise;
 }
 
 Reponse appliquer_json(const Operation& op, std::string_view commande, const std::string& json) {
@@ -153,6 +159,27 @@ TEST(Arguments, AutresTypes) {
          "invalid args `chemins` for command `t`: invalid type: integer `2`, expected a string"},
         {R"({"depuis":1,"index":1,"lu":true,"chemins":null})", false,
          "invalid args `chemins` for command `t`: invalid type: null, expected a sequence"},
+    };
+    verifier(op, "t", cas);
+}
+
+// Texts and values taken out of the payload: each reader gets its own, a
+// key read twice its value both times, a refused one still its error.
+TEST(Arguments, ValeursPrisesDuPayload) {
+    auto op = operation(
+        [](std::string a, std::optional<std::string> deux, std::string encore, std::optional<Json> v) {
+            return Resultat<std::string>(a + "/" + deux.value_or("-") + "/" + encore + "/" + (v ? v->dump() : "-"));
+        },
+        arg::texte("a"), arg::texte_optionnel("b"), arg::texte("b"), arg::valeur_optionnelle("v"));
+    const CasArgument cas[] = {
+        {R"({"a":"x","b":"y","v":{"k":["z"]}})", true, R"("x/y/y/{\"k\":[\"z\"]}")"},
+        {R"({"a":"x","b":"y"})", true, R"("x/y/y/-")"},
+        {R"({"a":"x","b":null})", false, "invalid args `b` for command `t`: invalid type: null, expected a string"},
+        {R"({"a":"x","b":5})", false,
+         "invalid args `b` for command `t`: invalid type: integer `5`, expected a string"},
+        {R"({"a":["x"],"b":"y"})", false,
+         "invalid args `a` for command `t`: invalid type: sequence, expected a string"},
+        {R"({"b":"y"})", false, "invalid args `a` for command `t`: command t missing required key a"},
     };
     verifier(op, "t", cas);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "plateforme/base/corps_json.hpp"
@@ -11,6 +12,17 @@ namespace {
 
 std::optional<Json> lire(const std::string& texte) {
     return lire_corps_json({reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()});
+}
+
+// The body as the transport keeps it: in a vector whose spare capacity, just
+// past the body's last byte, holds the padding of the in-place reader; here
+// bytes that would close or extend the text if they were read as part of it.
+std::optional<Json> lire_en_place(const std::string& texte) {
+    Octets corps(texte.size() + kRembourrageCorps, '"');
+    for (std::size_t i = texte.size(); i < corps.size(); i += 4) corps[i] = '}';
+    std::memcpy(corps.data(), texte.data(), texte.size());
+    corps.resize(texte.size());
+    return lire_corps_json(corps);
 }
 
 std::string imbrique(int niveaux) {
@@ -67,17 +79,25 @@ TEST(CorpsJson, GrosCorpsLusCommeLaBibliotheque) {
                                          R"({"v":1,"v":)" + valeur + R"(,"p":")" + remplissage + "\"}",
                                          "\xef\xbb\xbf[" + valeur + ",\"" + remplissage + "\"]"}) {
             Json attendu = Json::parse(texte, nullptr, false);
-            auto lu = lire(texte);
-            if (attendu.is_discarded()) {
-                EXPECT_FALSE(lu) << valeur;
-            } else {
-                ASSERT_TRUE(lu) << valeur;
-                EXPECT_EQ(signature(*lu), signature(attendu)) << valeur;
+            for (const auto& lu : {lire(texte), lire_en_place(texte)}) {
+                if (attendu.is_discarded()) {
+                    EXPECT_FALSE(lu) << valeur;
+                } else {
+                    ASSERT_TRUE(lu) << valeur;
+                    EXPECT_EQ(signature(*lu), signature(attendu)) << valeur;
+                }
             }
         }
     }
     EXPECT_TRUE(lire(imbrique(kProfondeurCorpsMax) + std::string(300 * 1024, ' ')));
     EXPECT_FALSE(lire(imbrique(kProfondeurCorpsMax + 1) + std::string(300 * 1024, ' ')));
+    // A body cut short is refused, whatever lies past its end.
+    for (const char* fin : {"", "\\", "x\\", "\\u00"}) {
+        const std::string coupe = R"({"p":")" + remplissage + fin;
+        EXPECT_FALSE(lire(coupe)) << fin;
+        EXPECT_FALSE(lire_en_place(coupe)) << fin;
+        EXPECT_FALSE(lire_en_place(coupe + "\"")) << fin;
+    }
 }
 
 }  // namespace

@@ -68,7 +68,15 @@ Resultat<std::tuple<typename A::Type...>> tirer_arguments(const Contexte& ctx, s
     auto tirer_tous = [&]<std::size_t... I>(std::index_sequence<I...>) {
         [[maybe_unused]] auto un = [&](const auto& a, auto& emplacement) {
             if (echec) return;
-            auto r = arg::tirer(a, commande, ctx.requete);
+            auto r = [&] {
+                using Arg = std::decay_t<decltype(a)>;
+                // A key read twice keeps its value for the second reader.
+                if constexpr (arg::cedable<Arg>) {
+                    if (ctx.requete_cedee != nullptr && ((args.cle == a.cle) + ...) == 1)
+                        return arg::ceder(a, commande, *ctx.requete_cedee);
+                }
+                return arg::tirer(a, commande, ctx.requete);
+            }();
             if (!r) echec = r.texte_erreur();
             else emplacement.emplace(std::move(r).valeur());
         };

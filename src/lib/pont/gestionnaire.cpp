@@ -19,8 +19,9 @@ std::string appel_refuse(std::string_view nom, std::string_view fenetre) {
 
 namespace {
 
-void servir(const Commande& commande, const Appel& appel, Etat& etat, Runtime* runtime) {
-    Contexte ctx{*appel.application, etat, appel.requete, runtime, appel.fenetre, &appel.repondeur};
+// The call is served once, from its own copy: its arguments are moved out.
+void servir(const Commande& commande, Appel& appel, Etat& etat, Runtime* runtime) {
+    Contexte ctx{*appel.application, etat, appel.requete, runtime, appel.fenetre, &appel.repondeur, &appel.requete};
     if (auto r = commande.operation(ctx, commande.nom)) appel.repondeur(std::move(*r));
 }
 
@@ -39,7 +40,7 @@ bool gestionnaire_commandes(Appel appel, const Services& services) {
     } else if (commande->mode == Mode::sync) {
         servir(*commande, appel, *services.etat, services.runtime);
     } else {
-        auto tache = [commande, appel = std::move(appel), etat = services.etat, runtime = services.runtime]() {
+        auto tache = [commande, appel = std::move(appel), etat = services.etat, runtime = services.runtime]() mutable {
             servir(*commande, appel, *etat, runtime);
         };
         if (commande->mode == Mode::reseau) services.runtime->soumettre_bloquant(std::move(tache));

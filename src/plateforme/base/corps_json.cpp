@@ -3,7 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include <memory>
+#include <string>
+
 #include <simdjson.h>
+
+#include "lib/base/pages_enormes.hpp"
 
 namespace velquin::plateforme {
 
@@ -66,7 +71,14 @@ Json convertir(simdjson::dom::element e, int profondeur) {
             for (auto valeur : simdjson::dom::array(e)) j.push_back(convertir(valeur, profondeur + 1));
             return j;
         }
-        case T::STRING: return Json(std::string(std::string_view(e)));
+        case T::STRING: {
+            std::string_view v(e);
+            std::string t;
+            t.reserve(v.size());
+            conseiller_pages_enormes(t.data(), v.size());
+            t.append(v);
+            return Json(std::move(t));
+        }
         // The library keeps non-negative integers unsigned ("-0" too here,
         // which every reader of arguments takes as the library's 0).
         case T::INT64: {
@@ -87,13 +99,22 @@ Json convertir(simdjson::dom::element e, int profondeur) {
 
 }  // namespace
 
-std::optional<Json> lire_corps_json(std::span<const std::uint8_t> corps) {
-    if (corps.empty()) return Json::object();
-    if (corps.size() < kCorpsRapide || echappement_substitut(corps)) return lire_bibliotheque(corps);
+static_assert(kRembourrageCorps >= simdjson::SIMDJSON_PADDING);
+
+namespace {
+
+// The fast reader over `n` bytes followed by at least kRembourrageCorps
+// readable ones. The document's buffers are fresh memory as large as the
+// body (its tape mostly left untouched): they take huge pages first.
+std::optional<Json> lire_rapide(const std::uint8_t* texte, std::size_t n, std::span<const std::uint8_t> corps) {
     try {
+        simdjson::dom::document document;
+        if (document.allocate(n) != simdjson::SUCCESS) return lire_bibliotheque(corps);
+        conseiller_pages_enormes(document.tape.get(), (n + 3) * sizeof(std::uint64_t));
+        conseiller_pages_enormes(document.string_buf.get(), 5 * n / 3 + simdjson::SIMDJSON_PADDING);
         simdjson::dom::parser analyseur;
         simdjson::dom::element racine;
-        if (analyseur.parse(reinterpret_cast<const char*>(corps.data()), corps.size()).get(racine) != simdjson::SUCCESS)
+        if (analyseur.parse_into_document(document, texte, n, false).get(racine) != simdjson::SUCCESS)
             return lire_bibliotheque(corps);
         return convertir(racine, 0);
     } catch (const TropProfond&) {
@@ -101,6 +122,25 @@ std::optional<Json> lire_corps_json(std::span<const std::uint8_t> corps) {
     } catch (const Ecart&) {
         return lire_bibliotheque(corps);
     }
+}
+
+std::optional<Json> lire(std::span<const std::uint8_t> corps, bool rembourre) {
+    if (corps.empty()) return Json::object();
+    if (corps.size() < kCorpsRapide || echappement_substitut(corps)) return lire_bibliotheque(corps);
+    if (rembourre) return lire_rapide(corps.data(), corps.size(), corps);
+    std::unique_ptr<std::uint8_t[]> copie(new std::uint8_t[corps.size() + kRembourrageCorps]);
+    conseiller_pages_enormes(copie.get(), corps.size() + kRembourrageCorps);
+    std::memcpy(copie.get(), corps.data(), corps.size());
+    std::memset(copie.get() + corps.size(), 0, kRembourrageCorps);
+    return lire_rapide(copie.get(), corps.size(), corps);
+}
+
+}  // namespace
+
+std::optional<Json> lire_corps_json(std::span<const std::uint8_t> corps) { return lire(corps, false); }
+
+std::optional<Json> lire_corps_json(const Octets& corps) {
+    return lire(corps, corps.capacity() - corps.size() >= kRembourrageCorps);
 }
 
 }  // namespace velquin::plateforme

@@ -1,11 +1,13 @@
 #pragma once
 // Reading the JSON body of a page call.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 
 #include "lib/base/json.hpp"
+#include "lib/base/octets.hpp"
 
 namespace velquin::plateforme {
 
@@ -16,5 +18,13 @@ inline constexpr int kProfondeurCorpsMax = 128;
 // is not JSON or nests deeper than kProfondeurCorpsMax (later steps walk
 // values recursively).
 std::optional<Json> lire_corps_json(std::span<const std::uint8_t> corps);
+
+// Spare bytes past a body's end (allocated, of any value) that let a large
+// body be read where it lies rather than copied.
+inline constexpr std::size_t kRembourrageCorps = 64;
+
+// As above; a body whose vector holds kRembourrageCorps spare bytes of
+// capacity is read in place.
+std::optional<Json> lire_corps_json(const Octets& corps);
 
 }  // namespace velquin::plateforme

@@ -22,6 +22,7 @@
 #include "lib/pont/corps_en_pieces.hpp"
 #include "lib/pont/entetes.hpp"
 #include "lib/pont/gestionnaire.hpp"
+#include "lib/base/pages_enormes.hpp"
 #include "lib/texte/pourcent.hpp"
 #include "plateforme/base/corps_json.hpp"
 #include "plateforme/base/fil_principal.hpp"
@@ -52,12 +53,17 @@ std::optional<std::uint64_t> taille_annoncee(const Entetes& entetes) {
 }
 
 // Reads the whole body once, into a buffer of the announced size when there
-// is one (one byte more tells a longer body, which then keeps growing).
+// is one (one byte more tells a longer body, which then keeps growing). The
+// buffer keeps the JSON reader's spare bytes past the body, and a large one
+// takes huge pages before it is first written.
 Octets lire_corps(WebKitURISchemeRequest* req, std::optional<std::uint64_t> taille) {
     Octets corps;
     GInputStream* flux = webkit_uri_scheme_request_get_http_body(req);
     if (flux == nullptr) return corps;
-    corps.resize(taille ? static_cast<std::size_t>(*taille) + 1 : 65536);
+    const std::size_t initiale = taille ? static_cast<std::size_t>(*taille) + 1 : 65536;
+    corps.reserve(initiale + plateforme::kRembourrageCorps);
+    conseiller_pages_enormes(corps.data(), corps.capacity());
+    corps.resize(initiale);
     std::size_t total = 0;
     for (;;) {
         if (total == corps.size()) corps.resize(corps.size() + std::max<std::size_t>(corps.size() / 2, 65536));
@@ -66,6 +72,7 @@ Octets lire_corps(WebKitURISchemeRequest* req, std::optional<std::uint64_t> tail
         total += static_cast<std::size_t>(n);
     }
     corps.resize(total);
+    if (corps.capacity() - total < plateforme::kRembourrageCorps) corps.reserve(total + plateforme::kRembourrageCorps);
     g_object_unref(flux);
     return corps;
 }
