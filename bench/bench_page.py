@@ -5,11 +5,12 @@ each figure is the median over the turns with its min and max. The page
 clock has a 1 ms grain, so per-call figures are means over a batch.
 
 - `maintenant` round trip: mean over a batch of calls, beside the bare
-  window answering the same small call over its own scheme;
+  window answering the same small call over its own scheme (both pages post
+  with the same invoke: same body and headers);
 - a small call while a large one is taken in: from the start of a 100 MB
   `journal_erreur` to the answer of a `maintenant` sent right after it,
-  beside the bare window doing the same two posts (it reads the large body
-  and answers null);
+  beside the bare window doing the same two posts with the same invoke (it
+  reads the large body and answers null);
 - events: 200,000 engine lines from a `lancer` run (the engine is `cat` of
   a file) counted by a page listener of "claude-evt", beside the bare window
   reading the same file from `cat` and delivering each line as one event
@@ -33,7 +34,7 @@ sys.path.insert(0, os.path.join(ICI, "..", "tests", "e2e"))
 from webdriver import Session, attendre  # noqa: E402
 
 ALLER_RETOUR = """
-const api = arguments[0] ? window.velquin : window.mini, n = arguments[1];
+const api = window.velquin, n = arguments[1];
 (async () => {
   for (let i = 0; i < 20; i++) await api.invoke('maintenant');
   const debut = performance.now();
@@ -45,7 +46,7 @@ const api = arguments[0] ? window.velquin : window.mini, n = arguments[1];
 # The large text is built before the clock starts; the time runs from the
 # large call's start to the small call's answer.
 PENDANT_GROS = """
-const api = arguments[0] ? window.velquin : window.mini, octets = arguments[1];
+const api = window.velquin, octets = arguments[1];
 const gros = arguments[0] ? 'journal_erreur' : 'journal';
 const texte = 'x'.repeat(octets);
 (async () => {
