@@ -98,17 +98,20 @@ const octets = new Uint8Array(mio * 1024 * 1024).fill(0x5a);
 })();
 """
 
-# One backup entry as the interface sends it: bytes of a photo library
-# export (half random, half runs), compressed.
-SAUVEGARDE = """
-const mio = arguments[0], chemin = arguments[1];
+# The bytes of a photo library export (half random, half runs), `mio` MiB.
+OCTETS_EXPORT = """
 const octets = new Uint8Array(mio * 1024 * 1024);
 let x = 42;
 for (let i = 0; i < octets.length; i += 64) {
   for (let k = 0; k < 32; k++) { x ^= x << 13; x ^= x >>> 17; x ^= x << 5; octets[i + k] = x & 255; }
   octets.fill(0x61, i + 32, i + 64);
 }
-(async () => {
+"""
+
+# One backup entry as the interface sends it, compressed.
+SAUVEGARDE = """
+const mio = arguments[0], chemin = arguments[1];
+""" + OCTETS_EXPORT + """(async () => {
   const id = await window.velquin.invoke('sauvegarde_ouvrir', {slug: 'bench', nom: 'b.zip', chemin});
   const a = performance.now();
   await window.velquin.invoke('sauvegarde_ajouter', octets, {headers: {id, nom: 'export.bin', compresser: '1'}});
@@ -122,13 +125,7 @@ for (let i = 0; i < octets.length; i += 64) {
 # them to the end and answers their count: the transfer's floor.
 SAUVEGARDE_NUE = """
 const mio = arguments[0];
-const octets = new Uint8Array(mio * 1024 * 1024);
-let x = 42;
-for (let i = 0; i < octets.length; i += 64) {
-  for (let k = 0; k < 32; k++) { x ^= x << 13; x ^= x >>> 17; x ^= x << 5; octets[i + k] = x & 255; }
-  octets.fill(0x61, i + 32, i + 64);
-}
-(async () => {
+""" + OCTETS_EXPORT + """(async () => {
   const a = performance.now();
   const lus = await window.velquin.invoke('sauvegarde_ajouter', octets, {headers: {id: 'b', nom: 'export.bin', compresser: '1'}});
   const t = performance.now() - a;

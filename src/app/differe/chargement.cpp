@@ -10,11 +10,11 @@
 
 #include <cerrno>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "app/differe/module.hpp"
+#include "lib/base/pages_enormes.hpp"
 #include "lib/systeme/erreur_systeme.hpp"
 
 extern "C" const unsigned char velquin_module_debut[];
@@ -35,10 +35,8 @@ Erreur echec_systeme(const char* appel) {
 // The embedded bytes are needed once: their pages leave the program's
 // resident memory again (they are read back from its file if ever touched).
 void liberer_octets() {
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto debut = (reinterpret_cast<std::uintptr_t>(velquin_module_debut) + page - 1) & ~(page - 1);
-    const auto fin = reinterpret_cast<std::uintptr_t>(velquin_module_fin) & ~(page - 1);
-    if (fin > debut) ::madvise(reinterpret_cast<void*>(debut), fin - debut, MADV_DONTNEED);
+    conseiller_pages(velquin_module_debut, static_cast<std::size_t>(velquin_module_fin - velquin_module_debut),
+                     MADV_DONTNEED);
 }
 
 // The in-memory file holding the module, sealed: nothing can change it
