@@ -119,9 +119,25 @@ class TriParLaFenetre(FenetreMail):
                          {"err": "Mail introuvable."})
         self.assertEqual(self.appeler("mail_piece", {"dossier": "Lecture", "uid": absent, "index": 0}),
                          {"err": "Mail introuvable."})
-        illisible = self.ajouter("Lecture", b"ceci n est pas un mail")
-        self.assertEqual(self.appeler("mail_lire", {"dossier": "Lecture", "uid": illisible}),
-                         {"err": "Mail illisible."})
+        # Text without headers is a body without headers.
+        sans_entete = self.ajouter("Lecture", b"ceci n est pas un mail")
+        lu = self.appeler("mail_lire", {"dossier": "Lecture", "uid": sans_entete})["ok"]
+        self.assertEqual((lu["de"], lu["objet"], lu["texte"]), ("", "", "ceci n est pas un mail"))
+
+        # A forwarded multipart mail comes back whole; a header cut in two
+        # does not hide the sender.
+        transfere = (b"Content-Type: multipart/alternative; boundary=i\r\nMIME-Version: 1.0\r\n"
+                     b"From: Ancien <ancien@exemple.test>\r\nSubject: Avant\r\n\r\n--i\r\n"
+                     b"Content-Type: text/plain\r\n\r\ntexte\r\n--i--\r\n")
+        transfert = self.ajouter("Lecture", b"From: Pli <pli@exemple.test>\r\nReceived: from relais\r\n"
+                                 b"(Postfix) id 1\r\nSubject: Fwd\r\nContent-Type: multipart/mixed; boundary=o\r\n\r\n"
+                                 b"--o\r\nContent-Type: text/plain\r\n\r\nVoir.\r\n--o\r\n"
+                                 b"Content-Type: message/rfc822\r\n\r\n" + transfere + b"\r\n--o--\r\n")
+        lu = self.appeler("mail_lire", {"dossier": "Lecture", "uid": transfert})["ok"]
+        self.assertEqual((lu["de_nom"], lu["de"], lu["objet"], lu["texte"]), ("Pli", "pli@exemple.test", "Fwd", "Voir."))
+        self.assertEqual(lu["pieces"][0]["taille"], len(transfere))
+        piece = self.appeler("mail_piece", {"dossier": "Lecture", "uid": transfert, "index": 0})["ok"]
+        self.assertEqual(base64.b64decode(piece), transfere)
         r = self.appeler("mail_lire", {"dossier": "Absent", "uid": uid})
         self.assertTrue(r.get("err", "").startswith("No Response: "), r)
 

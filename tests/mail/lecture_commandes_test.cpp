@@ -243,11 +243,13 @@ TEST_F(CommandesLecture, MissingMailUnreadableMailAndBadIndex) {
     EXPECT_EQ(fins_de_session(u_.nom), std::vector<std::string>{"coupure"});
     EXPECT_EQ(echouer("mail_piece", {{"dossier", "INBOX"}, {"uid", 999}, {"index", 0}}), "Mail introuvable.");
 
-    auto illisible = serveur().ajouter_un(u_, {"INBOX", "ceci n est pas un mail", {}, std::nullopt});
-    EXPECT_EQ(echouer("mail_piece", {{"dossier", "INBOX"}, {"uid", illisible}, {"index", 0}}), "Mail illisible.");
-    EXPECT_FALSE(vu(sur_serveur(illisible)));
-    EXPECT_EQ(echouer("mail_lire", {{"dossier", "INBOX"}, {"uid", illisible}}), "Mail illisible.");
-    EXPECT_TRUE(vu(sur_serveur(illisible)));  // flagged before it was parsed
+    // Text without headers reads as a body without headers.
+    auto sans_entete = serveur().ajouter_un(u_, {"INBOX", "ceci n est pas un mail", {}, std::nullopt});
+    EXPECT_EQ(echouer("mail_piece", {{"dossier", "INBOX"}, {"uid", sans_entete}, {"index", 0}}),
+              "Pièce jointe introuvable.");
+    EXPECT_FALSE(vu(sur_serveur(sans_entete)));
+    EXPECT_EQ(reussir("mail_lire", {{"dossier", "INBOX"}, {"uid", sans_entete}})["texte"], "ceci n est pas un mail");
+    EXPECT_TRUE(vu(sur_serveur(sans_entete)));
 
     auto simple = serveur().ajouter_un(u_, {"INBOX", mail_simple("x"), {}, std::nullopt});
     const std::size_t avant = fins_de_session(u_.nom).size();
@@ -261,6 +263,52 @@ TEST_F(CommandesLecture, MissingMailUnreadableMailAndBadIndex) {
     // Argument errors come from the bridge.
     EXPECT_EQ(echouer("mail_piece", {{"dossier", "INBOX"}, {"uid", simple}}),
               "invalid args `index` for command `mail_piece`: command mail_piece missing required key index");
+}
+
+// Forwarded mail, a header cut in two and odd senders: mail_liste (the
+// server's ENVELOPE), mail_lire and mail_tri_lot agree, and mail_piece
+// answers the attached message whole.
+TEST_F(CommandesLecture, ListReadAndBatchAgreeOnRealWorldMail) {
+    const std::string transfere = "Content-Type: multipart/alternative; boundary=i\r\nMIME-Version: 1.0\r\n"
+                                  "From: Ancien <ancien@exemple.test>\r\nSubject: Avant\r\n\r\n--i\r\n"
+                                  "Content-Type: text/plain\r\n\r\ntexte\r\n--i--\r\n";
+    struct Cas {
+        std::string mail, de_nom, de, objet;
+    };
+    const std::vector<Cas> cas = {
+        {"From: Pli <pli@exemple.test>\r\nReceived: from relais.exemple.test\r\n(Postfix) with ESMTP id 1\r\n"
+         "Subject: Fwd: Avant\r\nDate: Tue, 3 Mar 2026 09:05:07 +0100\r\nContent-Type: multipart/mixed; boundary=o\r\n\r\n"
+         "--o\r\nContent-Type: text/plain\r\n\r\nVoir.\r\n--o\r\nContent-Type: message/rfc822\r\n\r\n" + transfere +
+             "\r\n--o--\r\n",
+         "Pli", "pli@exemple.test", "Fwd: Avant"},
+        {"Received: from relais.exemple.test\r\n(Postfix) with ESMTP id 2\r\nFrom: Coupe <coupe@exemple.test>\r\n"
+         "Subject: Coupe\r\nDate: Tue, 3 Mar 2026 09:05:07 +0100\r\n\r\ncorps\r\n",
+         "Coupe", "coupe@exemple.test", "Coupe"},
+        {"From: MAILER DAEMON <>\r\nSubject: Retour\r\nDate: Tue, 3 Mar 2026 09:05:07 +0100\r\n\r\ncorps\r\n",
+         "MAILER DAEMON", "", "Retour"},
+    };
+    std::vector<MailFixture> mails;
+    for (const Cas& c : cas) mails.push_back({"INBOX", c.mail, {}, std::nullopt});
+    const auto uids = serveur().ajouter(u_, mails);
+    Json liste = reussir("mail_liste", {{"dossier", "INBOX"}, {"page", 0}});
+    Json lot = reussir("mail_tri_lot", {{"dossier", "INBOX"}, {"depuisUid", uids.front() - 1}, {"max", 50}});
+    for (std::size_t i = 0; i < cas.size(); ++i) {
+        SCOPED_TRACE(cas[i].objet);
+        Json lu = reussir("mail_lire", {{"dossier", "INBOX"}, {"uid", uids[i]}});
+        Json ligne, tri;
+        for (auto& l : liste[1])
+            if (l["uid"] == uids[i]) ligne = l;
+        for (auto& m : lot["mails"])
+            if (m["uid"] == uids[i]) tri = m;
+        for (const Json* j : {&lu, &ligne, &tri}) {
+            ASSERT_TRUE(j->is_object());
+            EXPECT_EQ((*j)["de_nom"], cas[i].de_nom);
+            EXPECT_EQ((*j)["de"], cas[i].de);
+            EXPECT_EQ((*j)["objet"], cas[i].objet);
+        }
+    }
+    Json piece = reussir("mail_piece", {{"dossier", "INBOX"}, {"uid", uids[0]}, {"index", 0}});
+    EXPECT_EQ(piece, base64_encoder(transfere));
 }
 
 TEST_F(CommandesLecture, UnknownMailboxAnswersTheAccountText) {
