@@ -170,7 +170,7 @@ TEST(MailTriLot, RechercheRefuseeSansLogout) {
 
 TEST(MailTriLot, MailsNonRendusOuIllisiblesOmis) {
     // Both FETCHes get the same lines: sizes for 5 and 6, an item without a
-    // UID, a body for 5 and one that is no mail for 6. Repeated search
+    // UID, a body for 5 and an empty one, no mail, for 6. Repeated search
     // results count once.
     ServeurImapScripte s(Json{
         {"reponses",
@@ -178,7 +178,7 @@ TEST(MailTriLot, MailsNonRendusOuIllisiblesOmis) {
           {"UID FETCH",
            {"* 1 FETCH (UID 5 RFC822.SIZE 40)", "* 2 FETCH (UID 6 RFC822.SIZE 40)", "* 3 FETCH (FLAGS ())",
             "* 1 FETCH (UID 5 INTERNALDATE \"05-Mar-2026 10:00:00 +0000\" BODY[] {26}",
-            "Subject: cinq\r\n\r\nbonjour\r\n)", "* 2 FETCH (UID 6 BODY[] \"sans en-tete\")", "{tag} OK done"}}}}});
+            "Subject: cinq\r\n\r\nbonjour\r\n)", "* 2 FETCH (UID 6 BODY[] \"\")", "{tag} OK done"}}}}});
     Boite b(s.port(), "moi@exemple.test", "secret");
     auto r = b.appeler("mail_tri_lot", {{"dossier", "INBOX"}, {"depuisUid", 0}, {"max", 10}});
     ASSERT_TRUE(r.succes) << r.corps << "\n" << s.journal();
