@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -124,7 +125,7 @@ Ecarts comparer(const std::string& fichier, const std::string& brut, const json&
     std::ostringstream ecart;
     if (lu.pieces.size() != pieces.size() || m->pieces.size() != lu.pieces.size())
         ecart << lu.pieces.size() << " pièces / Python " << pieces.size() << "; ";
-    for (std::size_t i = 0; i < std::min(lu.pieces.size(), pieces.size()); ++i) {
+    for (std::size_t i = 0; i < std::min({lu.pieces.size(), m->pieces.size(), pieces.size()}); ++i) {
         const FichePiece& f = lu.pieces[i];
         const mime::Partie& p = *mime::piece(*m, i);
         EXPECT_EQ(f.taille, p.contenu.size()) << fichier << " pièce " << i;
@@ -133,7 +134,7 @@ Ecarts comparer(const std::string& fichier, const std::string& brut, const json&
             const std::string attendu = octets_python(pieces[i]["octets"]);
             if (p.contenu != attendu)
                 ecart << "pièce " << i << " " << apercu(p.contenu) << " / Python " << apercu(attendu) << "; ";
-        } else if (pieces[i].contains("empreinte")) {
+        } else if (pieces[i].contains("empreinte")) {  // message/rfc822 and kin; other message/* by name only
             // An attached message stands in the message as it was written.
             if (p.genre != mime::Genre::message) ecart << "pièce " << i << " n'est pas un message joint; ";
             else if (brut.find(p.contenu) == std::string::npos)
