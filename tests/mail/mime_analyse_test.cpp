@@ -154,11 +154,15 @@ TEST(AnalyseMail, ContentsByKind) {
     EXPECT_TRUE(joint->parties.front().contenu.empty());
 }
 
-TEST(AnalyseMail, UnparsableBytesAreRefused) {
-    for (std::string octets : {fixture("illisible.eml"), std::string(), std::string("sans en-tete")}) {
-        auto r = mime::analyser_mail(octets);
-        ASSERT_FALSE(r);
-        EXPECT_EQ(r.texte_erreur(), "Mail illisible.");
+TEST(AnalyseMail, EmptyBytesAreRefusedTextWithoutHeadersIsABody) {
+    auto r = mime::analyser_mail("");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.texte_erreur(), "Mail illisible.");
+    for (std::string octets : {fixture("illisible.eml"), std::string("sans en-tete\nseconde ligne: x\n")}) {
+        auto m = mime::analyser_mail(octets);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->entetes.objet, "");
+        EXPECT_EQ(mime::texte_principal(*m), octets);
     }
 }
 

@@ -51,6 +51,8 @@ Objet<GMimeStream> tampon_prevu(gint64 prevu) {
 
 bool est_blanc(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+using Frontieres = std::vector<const char*>;
+
 // The message source as GMime holds it, for the bytes parts span in it.
 class Source {
 public:
@@ -67,17 +69,43 @@ public:
         return vue;
     }
 
-    // The source bytes of an attached message: from its first header to the
-    // delimiter of `frontiere` that follows (the end of the source without one).
-    std::optional<std::string_view> message(GMimeMessage* m, const char* frontiere) const {
-        GMimeHeaderList* liste = g_mime_object_get_header_list(GMIME_OBJECT(m));
-        if (tout_.empty() || !liste || g_mime_header_list_get_count(liste) == 0) return std::nullopt;
-        const gint64 debut = g_mime_header_get_offset(g_mime_header_list_get_header_at(liste, 0));
-        if (debut < 0 || static_cast<std::size_t>(debut) >= tout_.size()) return std::nullopt;
+    // The source bytes of an attached message: from the end of its part's
+    // header block (the blank line) to the next delimiter of any enclosing
+    // multipart (`frontieres`, innermost last; the end of the source
+    // without one).
+    std::optional<std::string_view> message(GMimeObject* partie, GMimeMessage* m,
+                                            const std::vector<const char*>& frontieres) const {
+        if (tout_.empty()) return std::nullopt;
+        std::size_t debut = 0;
+        if (!frontieres.empty()) {
+            if (auto d = premier_entete(partie)) {
+                debut = *d;
+            } else {
+                // A part without headers: the line after the delimiter before
+                // the attached message's first header.
+                auto a = premier_entete(GMIME_OBJECT(m));
+                if (!a) a = premier_entete(g_mime_message_get_mime_part(m));
+                if (!a) return std::nullopt;
+                const std::string delimiteur = std::string("\n--") + frontieres.back();
+                const std::size_t p = tout_.rfind(delimiteur, *a);
+                if (p == std::string_view::npos) return std::nullopt;
+                const std::size_t nl = tout_.find('\n', p + 1);
+                if (nl == std::string_view::npos) return std::nullopt;
+                debut = nl + 1;
+            }
+        }
+        // Past the part's header block and its blank line.
+        for (;;) {
+            const std::size_t nl = tout_.find('\n', debut);
+            if (nl == std::string_view::npos) return std::nullopt;
+            const bool vide = nl == debut || (nl == debut + 1 && tout_[debut] == '\r');
+            debut = nl + 1;
+            if (vide) break;
+        }
         std::size_t fin = tout_.size();
-        if (frontiere && *frontiere) {
+        for (const char* frontiere : frontieres) {
             const std::string delimiteur = std::string("\n--") + frontiere;
-            for (std::size_t p = tout_.find(delimiteur, static_cast<std::size_t>(debut)); p != std::string_view::npos;
+            for (std::size_t p = tout_.find(delimiteur, debut > 0 ? debut - 1 : 0); p != std::string_view::npos && p < fin;
                  p = tout_.find(delimiteur, p + 1)) {
                 const std::size_t apres = p + delimiteur.size();
                 if (apres == tout_.size() || est_blanc(tout_[apres]) || tout_.substr(apres).starts_with("--")) {
@@ -86,11 +114,22 @@ public:
                 }
             }
         }
-        if (fin < static_cast<std::size_t>(debut)) return std::nullopt;
-        return tout_.substr(static_cast<std::size_t>(debut), fin - static_cast<std::size_t>(debut));
+        if (fin < debut) fin = debut;
+        return tout_.substr(debut, fin - debut);
     }
 
 private:
+    // The offset of an object's first header, nullopt without one.
+    static std::optional<std::size_t> premier_entete(GMimeObject* o) {
+        GMimeHeaderList* liste = o ? g_mime_object_get_header_list(o) : nullptr;
+        std::optional<std::size_t> r;
+        for (int i = 0; liste && i < g_mime_header_list_get_count(liste); ++i) {
+            const gint64 d = g_mime_header_get_offset(g_mime_header_list_get_header_at(liste, i));
+            if (d >= 0 && (!r || static_cast<std::size_t>(d) < *r)) r = static_cast<std::size_t>(d);
+        }
+        return r;
+    }
+
     bool dedans(std::string_view v) const {
         return !tout_.empty() && v.data() >= tout_.data() && v.data() + v.size() <= tout_.data() + tout_.size();
     }
@@ -99,15 +138,28 @@ private:
 };
 
 // Decodes `texte` in a transfer encoding GMime reads right (quoted-printable,
-// uuencode).
+// uuencode once past its "begin" line).
 std::string decoder_gmime(std::string_view texte, GMimeContentEncoding codage) {
     GMimeEncoding etat;
     g_mime_encoding_init_decode(&etat, codage);
+    if (codage == GMIME_CONTENT_ENCODING_UUENCODE) etat.state |= GMIME_UUDECODE_STATE_BEGIN;
     std::string r(g_mime_encoding_outlen(&etat, texte.size()) + 16, '\0');
     std::size_t n = g_mime_encoding_step(&etat, texte.data(), texte.size(), r.data());
     n += g_mime_encoding_flush(&etat, "", 0, r.data() + n);
     r.resize(n);
     return r;
+}
+
+// Uuencoded data: the lines from the one after "begin" to "end"; without a
+// "begin" line the content as it stands.
+std::string decoder_uu(std::string_view texte) {
+    for (std::size_t pos = 0; pos < texte.size();) {
+        std::size_t fin = texte.find('\n', pos);
+        if (fin == std::string_view::npos) break;
+        if (texte.substr(pos).starts_with("begin ")) return decoder_gmime(texte.substr(fin + 1), GMIME_CONTENT_ENCODING_UUENCODE);
+        pos = fin + 1;
+    }
+    return std::string(texte);
 }
 
 // A leaf part's bytes after transfer decoding.
@@ -119,8 +171,8 @@ std::string octets_partie(GMimeObject* o, const Source& source) {
     if (auto vue = source.contenu(donnees)) {
         switch (codage) {
             case GMIME_CONTENT_ENCODING_BASE64: return base64_souple(*vue);
-            case GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE:
-            case GMIME_CONTENT_ENCODING_UUENCODE: return decoder_gmime(*vue, codage);
+            case GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE: return decoder_gmime(*vue, codage);
+            case GMIME_CONTENT_ENCODING_UUENCODE: return decoder_uu(*vue);
             default: return std::string(*vue);
         }
     }
@@ -154,7 +206,7 @@ std::string contenu_texte(GMimeObject* o, const Source& source) {
 
 // An attached message's source bytes as they stand in the message; nullopt
 // when they cannot be found (a transfer-encoded message).
-std::optional<std::string_view> source_message(GMimeObject* o, const Source& source, const char* frontiere) {
+std::optional<std::string_view> source_message(GMimeObject* o, const Source& source, const Frontieres& frontieres) {
     GMimeMessage* m = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o));
     if (!m) return std::nullopt;
     if (const char* codage = g_mime_object_get_header(o, "Content-Transfer-Encoding")) {
@@ -166,12 +218,12 @@ std::optional<std::string_view> source_message(GMimeObject* o, const Source& sou
             default: return std::nullopt;
         }
     }
-    return source.message(m, frontiere);
+    return source.message(o, m, frontieres);
 }
 
 // The attached message's source bytes, else GMime's writing of it.
-std::string contenu_message(GMimeObject* o, const Source& source, const char* frontiere) {
-    if (auto vue = source_message(o, source, frontiere)) return std::string(*vue);
+std::string contenu_message(GMimeObject* o, const Source& source, const Frontieres& frontieres) {
+    if (auto vue = source_message(o, source, frontieres)) return std::string(*vue);
     GMimeMessage* m = g_mime_message_part_get_message(GMIME_MESSAGE_PART(o));
     if (!m) return {};
     Objet<GMimeStream> tampon = tampon_prevu(-1);
@@ -180,12 +232,19 @@ std::string contenu_message(GMimeObject* o, const Source& source, const char* fr
     return contenu_flux(GMIME_STREAM_MEM(tampon.get()));
 }
 
+// The "type/subtype" a Content-Type value starts with: up to the first white
+// space or ";".
+std::string_view jeton_type(std::string_view valeur) {
+    while (!valeur.empty() && est_blanc(valeur.front())) valeur.remove_prefix(1);
+    std::size_t fin = 0;
+    while (fin < valeur.size() && valeur[fin] != ';' && !est_blanc(valeur[fin])) ++fin;
+    return valeur.substr(0, fin);
+}
+
 // Whether a Content-Type value starts with a valid "type/subtype" (a part
 // without one is text/plain).
 bool type_valide(std::string_view valeur) {
-    std::string_view t = valeur.substr(0, valeur.find(';'));
-    while (!t.empty() && est_blanc(t.front())) t.remove_prefix(1);
-    while (!t.empty() && est_blanc(t.back())) t.remove_suffix(1);
+    std::string_view t = jeton_type(valeur);
     const std::size_t barre = t.find('/');
     if (barre == 0 || barre == std::string_view::npos || barre + 1 == t.size()) return false;
     for (char c : t)
@@ -195,17 +254,17 @@ bool type_valide(std::string_view valeur) {
     return t.find('/', barre + 1) == std::string_view::npos;
 }
 
-void lire_contenu(GMimeObject* o, Partie& p, bool garder, const Source& source, const char* frontiere) {
+void lire_contenu(GMimeObject* o, Partie& p, bool garder, const Source& source, const Frontieres& frontieres) {
     switch (p.genre) {
         case Genre::conteneur: return;
         case Genre::texte: p.contenu = contenu_texte(o, source); break;
         case Genre::message:
             if (!garder)
-                if (auto vue = source_message(o, source, frontiere)) {
+                if (auto vue = source_message(o, source, frontieres)) {
                     p.taille = vue->size();
                     return;
                 }
-            p.contenu = contenu_message(o, source, frontiere);
+            p.contenu = contenu_message(o, source, frontieres);
             break;
         case Genre::binaire:
             if (!garder) {
@@ -226,7 +285,33 @@ std::optional<std::string> valeur_entete(GMimeObject* o, const char* nom) {
     return std::string(v ? v : "");
 }
 
-Partie decrire(GMimeObject* o, bool garder, const Source& source, const char* frontiere) {
+// The last Content-Type header's value, counting those set aside because an
+// earlier one decides the structure.
+std::optional<std::string> dernier_type(GMimeObject* o) {
+    GMimeHeaderList* liste = g_mime_object_get_header_list(o);
+    for (int i = liste ? g_mime_header_list_get_count(liste) - 1 : -1; i >= 0; --i) {
+        GMimeHeader* e = g_mime_header_list_get_header_at(liste, i);
+        const char* n = g_mime_header_get_name(e);
+        if (n && (g_ascii_strcasecmp(n, "Content-Type") == 0 || g_ascii_strcasecmp(n, kTypeEcarte) == 0)) {
+            const char* v = g_mime_header_get_raw_value(e);
+            return std::string(v ? v : "");
+        }
+    }
+    return std::nullopt;
+}
+
+// A Content-Type value whose parameters follow the type without their ";"
+// gets it, so that they are read.
+std::string parametres_type(std::string_view valeur) {
+    std::string_view t = jeton_type(valeur);
+    const std::size_t fin = static_cast<std::size_t>(t.data() + t.size() - valeur.data());
+    std::size_t suite = fin;
+    while (suite < valeur.size() && est_blanc(valeur[suite])) ++suite;
+    if (t.empty() || suite == valeur.size() || valeur[suite] == ';') return std::string(valeur);
+    return std::string(valeur.substr(0, fin)) + ";" + std::string(valeur.substr(fin));
+}
+
+Partie decrire(GMimeObject* o, bool garder, const Source& source, const Frontieres& frontieres) {
     Partie p;
     if (GMIME_IS_MULTIPART(o)) p.genre = Genre::conteneur;
     else if (GMIME_IS_MESSAGE_PART(o)) p.genre = Genre::message;
@@ -241,10 +326,7 @@ Partie decrire(GMimeObject* o, bool garder, const Source& source, const char* fr
     const auto type_brut = valeur_entete(o, "Content-Type");
     if (type_brut) p.type_mime = complet;
     if (type_brut && (p.genre == Genre::binaire || p.genre == Genre::texte) && !type_valide(*type_brut)) {
-        std::string_view ecrit = *type_brut;
-        ecrit = ecrit.substr(0, ecrit.find(';'));
-        while (!ecrit.empty() && est_blanc(ecrit.front())) ecrit.remove_prefix(1);
-        while (!ecrit.empty() && est_blanc(ecrit.back())) ecrit.remove_suffix(1);
+        std::string_view ecrit = jeton_type(*type_brut);
         p.type_mime = utf8_remplacer(ecrit.substr(0, ecrit.find('/'))) + "/";
         p.type_effectif = "text/plain";
         p.genre = Genre::texte;
@@ -252,10 +334,10 @@ Partie decrire(GMimeObject* o, bool garder, const Source& source, const char* fr
 
     std::optional<std::string> nom;
     if (auto disposition = valeur_entete(o, "Content-Disposition")) nom = parametre(*disposition, "filename");
-    if ((!nom || nom->empty()) && type_brut) nom = parametre(*type_brut, "name");
+    if ((!nom || nom->empty()) && type_brut) nom = parametre(parametres_type(*dernier_type(o)), "name");
     p.nom_declare = nom && !nom->empty();
     p.nom = p.nom_declare ? std::move(*nom) : std::string(kNomPieceDefaut);
-    lire_contenu(o, p, garder, source, frontiere);
+    lire_contenu(o, p, garder, source, frontieres);
     return p;
 }
 
@@ -263,15 +345,17 @@ class Marche {
 public:
     Marche(MailAnalyse& mail, bool garder, const Source& source) : mail_(mail), garder_(garder), source_(source) {}
 
-    // `frontiere`: the boundary of the enclosing multipart, if any.
-    void lister(GMimeObject* o, const char* frontiere) {
+    // `frontieres`: the boundaries of the enclosing multiparts, innermost last.
+    void lister(GMimeObject* o, Frontieres& frontieres) {
         index_[o] = mail_.parties.size();
-        mail_.parties.push_back(decrire(o, garder_, source_, frontiere));
+        mail_.parties.push_back(decrire(o, garder_, source_, frontieres));
         if (GMIME_IS_MULTIPART(o)) {
             GMimeMultipart* m = GMIME_MULTIPART(o);
             const char* sienne = g_mime_multipart_get_boundary(m);
+            if (sienne && *sienne) frontieres.push_back(sienne);
             int n = g_mime_multipart_get_count(m);
-            for (int i = 0; i < n; ++i) lister(g_mime_multipart_get_part(m, i), sienne);
+            for (int i = 0; i < n; ++i) lister(g_mime_multipart_get_part(m, i), frontieres);
+            if (sienne && *sienne) frontieres.pop_back();
         }
     }
 
@@ -381,7 +465,8 @@ Resultat<MailAnalyse> analyser(const MessageGMime& lu, OptionsAnalyse options) {
     if (GMimeObject* racine = g_mime_message_get_mime_part(message)) {
         const Source source(lu.flux.get());
         Marche marche(mail, options.contenus, source);
-        marche.lister(racine, nullptr);
+        Frontieres frontieres;
+        marche.lister(racine, frontieres);
         marche.structure({racine}, "mixed", false, &mail.corps_html, &mail.corps_texte);
     }
     return mail;

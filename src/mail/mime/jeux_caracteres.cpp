@@ -11,6 +11,7 @@
 
 #include "lib/texte/casse.hpp"
 #include "lib/texte/utf8.hpp"
+#include "mail/mime/iso2022jp.hpp"
 
 namespace velquin::mail::mime {
 
@@ -185,6 +186,7 @@ std::string vers_utf8(std::string_view octets, std::string_view etiquette) {
     std::string_view nom = nom_iconv(bas);
     if (nom == "UTF-8") return utf8_remplacer(octets);
     if (nom == "WINDOWS-1252") return depuis_1252(octets);
+    if (nom == "ISO-2022-JP") return iso2022jp_vers_utf8(octets);
     if (!nom.empty()) {
         if (auto r = par_iconv(octets, std::string(nom))) return std::move(*r);
         return utf8_ou_1252(octets);

@@ -9,8 +9,10 @@
 namespace velquin::mail::mime {
 
 // Base64 as lenient readers decode it: characters outside the alphabet
-// (line ends, padding, garbage) are skipped; a last group of two or three
-// characters gives one or two bytes, a lone last character none.
+// (line ends, garbage) are skipped; the padding that completes a group
+// ("==" after two characters, "=" after three) ends the data; a last group
+// of two or three characters gives one or two bytes, a lone last character
+// none.
 std::string base64_souple(std::string_view texte);
 
 // The length of base64_souple(texte), without decoding.
