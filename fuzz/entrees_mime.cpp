@@ -47,7 +47,7 @@ void mime_analyse(const std::uint8_t* octets, std::size_t taille) {
     if (lu.html) verifier(utf8_valide(*lu.html));
     for (const auto& a : lu.a) verifier(utf8_valide(a));
     for (const auto& p : lecture->parties)
-        if (p.genre == mail::mime::Genre::texte) verifier(utf8_valide(p.contenu));
+        if (p.nature == mail::mime::NaturePartie::texte) verifier(utf8_valide(p.contenu));
 }
 
 void ligne_mail(const std::uint8_t* octets, std::size_t taille) {

@@ -15,6 +15,7 @@
 #include "lib/texte/base64.hpp"
 #include "mail/commandes/liste_pages.hpp"
 #include "mail/commandes/mail_lu.hpp"
+#include "mail/mime/adresses.hpp"
 #include "mail/mime/analyse.hpp"
 #include "mail/mime/en_tetes_bruts.hpp"
 #include "mail/mime/jeux_caracteres.hpp"
@@ -282,6 +283,195 @@ TEST(CourrierReel, OddAddressesAndNames) {
               P("Nom", ""));
     EXPECT_EQ(decoder_expediteur(std::vector<A>{{std::nullopt, std::nullopt, "foo", "MISSING_DOMAIN"}}), P("", "foo"));
     EXPECT_EQ(decoder_expediteur(std::vector<A>{{"=?utf-8?q??=", std::nullopt, "a", "b.fr"}}), P("", "a@b.fr"));
+}
+
+// Forwarded mail: an attached message is every byte between its part's blank
+// line and the next delimiter, whatever its first header; a multipart never
+// closed ends at the enclosing one's delimiter.
+TEST(CourrierReel, ForwardedMessagesKeepEveryHeader) {
+    const std::string transfere = "Content-Type: multipart/alternative; boundary=i\r\nMIME-Version: 1.0\r\n"
+                                  "From: Ancien <ancien@exemple.fr>\r\nSubject: Avant\r\n\r\n--i\r\n"
+                                  "Content-Type: text/plain\r\n\r\ntexte\r\n--i--\r\n";
+    const std::string entree = "From: a@exemple.fr\r\nSubject: Un\r\n\r\nPremier.\r\n";
+    const std::string que_contenu = "Content-Type: text/plain\r\nContent-Transfer-Encoding: 8bit\r\n\r\nseul\r\n";
+    struct Cas {
+        std::string nom, mail, attendu;
+    };
+    const std::vector<Cas> cas = {
+        {"multipart transfere",
+         "From: a@exemple.fr\r\nContent-Type: multipart/mixed; boundary=o\r\n\r\n--o\r\nContent-Type: text/plain\r\n\r\n"
+         "Voir.\r\n--o\r\nContent-Type: message/rfc822\r\n\r\n" + transfere + "\r\n--o--\r\n",
+         transfere},
+        {"entree de digest",
+         "From: a@exemple.fr\r\nContent-Type: multipart/digest; boundary=d\r\n\r\n--d\r\n\r\n" + entree + "--d--\r\n",
+         entree.substr(0, entree.size() - 2)},
+        {"que des en-tetes Content",
+         "From: a@exemple.fr\r\nContent-Type: multipart/mixed; boundary=o\r\n\r\n--o\r\nContent-Type: message/rfc822\r\n\r\n" +
+             que_contenu + "--o--\r\n",
+         que_contenu.substr(0, que_contenu.size() - 2)},
+        {"multipart jamais clos",
+         "From: a@exemple.fr\r\nContent-Type: multipart/mixed; boundary=o\r\n\r\n--o\r\n"
+         "Content-Type: multipart/mixed; boundary=i\r\n\r\n--i\r\nContent-Type: text/plain\r\n\r\nx\r\n"
+         "--i\r\nContent-Type: message/rfc822\r\n\r\n" + entree + "--o--\r\n",
+         entree.substr(0, entree.size() - 2)},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        for (bool contenus : {true, false}) {
+            auto m = mime::analyser_mail(c.mail, {.contenus = contenus});
+            ASSERT_TRUE(m);
+            ASSERT_EQ(m->pieces.size(), 1u);
+            EXPECT_EQ(mime::piece(*m, 0)->taille, c.attendu.size());
+            if (contenus) EXPECT_EQ(mime::piece(*m, 0)->contenu, c.attendu);
+        }
+    }
+}
+
+// Transfer encodings as readers decode them: uuencode from the line after
+// "begin" to "end", base64 up to the group its padding closes.
+TEST(CourrierReel, UuencodeAndBase64StopWhereTheirDataEnds) {
+    struct Cas {
+        std::string codage, contenu, attendu;
+    };
+    const std::vector<Cas> cas = {
+        {"x-uuencode", "begin 644 chat.txt\r\n#0V%T\r\n`\r\nend\r\n", "Cat"},
+        {"uuencode", "begin 600 a.bin\n#0V%T\n`\nend\ngarbage apres\n", "Cat"},
+        {"x-uue", "begin 644 chat.txt\r\n#0V%T\r\n`\r\nend\r\n", "Cat"},
+        {"x-uuencode", "pas de ligne begin\r\n", "pas de ligne begin"},
+        {"base64", "PGh0bWw+Cg==\r\n--b-\r\nepilogue\r\n", "<html>\n"},
+        {"base64", "YWJj\r\nZA=\r\n=ZWY=\r\n", "abcd"},
+        {"base64", "YWJjZA\r\n", "abcd"},
+    };
+    std::vector<std::string> mails;
+    for (const Cas& c : cas)
+        mails.push_back("From: a@exemple.fr\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: "
+                        "text/plain\r\n\r\ncorps\r\n--b\r\nContent-Type: application/octet-stream; name=f.bin\r\n"
+                        "Content-Transfer-Encoding: " + c.codage + "\r\n\r\n" + c.contenu + "\r\n--b--\r\n");
+    const auto python = lire_python(mails);
+    for (std::size_t i = 0; i < cas.size(); ++i) {
+        SCOPED_TRACE(cas[i].codage + " " + cas[i].contenu);
+        const auto m = analyser(mails[i]);
+        ASSERT_EQ(m.pieces.size(), 1u);
+        std::string attendu = cas[i].attendu;
+        if (cas[i].contenu.starts_with("pas")) attendu = cas[i].contenu;
+        EXPECT_EQ(mime::piece(m, 0)->contenu, attendu);
+        auto lu = mime::analyser_mail(mails[i], {.contenus = false});
+        EXPECT_EQ(mime::piece(*lu, 0)->taille, attendu.size());
+        if (!cas[i].contenu.starts_with("pas")) EXPECT_EQ(octets_python(python[i]["parties"].back()), attendu);
+    }
+}
+
+// Header blocks as written by real mailers: the first Content-Type decides
+// the structure (the last one still names the part), a type without its ";",
+// headers running into the body, a header cut in two, a file without headers.
+TEST(CourrierReel, HeaderBlocksOfRealMailers) {
+    struct Cas {
+        std::string nom, mail, objet, texte;
+        std::vector<std::pair<std::string, std::string>> pieces;  // name, type
+        std::string contenu;  // of the first attachment
+    };
+    const std::string tete = "From: a@exemple.fr\r\nSubject: s\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+                             "--b\r\nContent-Type: text/plain\r\n\r\ncorps\r\n--b\r\n";
+    const std::vector<Cas> cas = {
+        {"deux Content-Type",
+         "From: a@exemple.fr\r\nSubject: s\r\nContent-Type: multipart/alternative; boundary=b\r\nContent-type: text/plain\r\n\r\n"
+         "--b\r\nContent-Type: text/plain\r\n\r\ntexte\r\n--b\r\nContent-Type: text/html\r\n\r\n<p>h</p>\r\n--b--\r\n",
+         "s", "texte", {}, ""},
+        {"deux Content-Type dans une partie",
+         tete + "Content-Type: application/pdf; name=a.pdf\r\nContent-Type: application/octet-stream; name=b.pdf\r\n\r\n%PDF\r\n--b--\r\n",
+         "s", "corps", {{"b.pdf", "application/pdf"}}, "%PDF"},
+        {"type sans point-virgule", tete + "Content-Type: application/pdf name=\"x.pdf\"\r\n\r\n%PDF\r\n--b--\r\n", "s", "corps",
+         {{"x.pdf", "application/pdf"}}, "%PDF"},
+        {"en-tetes colles au corps",
+         tete + "Content-Type: application/pdf; name=\"x.pdf\"\r\nContent-Transfer-Encoding: base64\r\n"
+                "Content-Disposition: attachment\r\nJVBERg==\r\n--b--\r\n",
+         "s", "corps", {{"x.pdf", "application/pdf"}}, "%PDF"},
+        {"pli casse",
+         "Received: from relais.exemple.fr by mx.exemple.fr\r\n(Postfix) with ESMTP id 1\r\nFrom: A <a@exemple.fr>\r\n"
+         "Subject: pli\r\n\r\ncorps\r\n",
+         "pli", "corps\r\n", {}, ""},
+        {"sans en-tete", "Bonjour,\r\nvoici le texte.\r\n", "", "Bonjour,\r\nvoici le texte.\r\n", {}, ""},
+    };
+    std::vector<std::string> mails;
+    for (const Cas& c : cas) mails.push_back(c.mail);
+    const auto python = lire_python(mails);
+    for (std::size_t i = 0; i < cas.size(); ++i) {
+        SCOPED_TRACE(cas[i].nom);
+        const auto m = analyser(cas[i].mail);
+        EXPECT_EQ(m.entetes.objet, cas[i].objet);
+        EXPECT_EQ(mime::texte_principal(m), cas[i].texte);
+        ASSERT_EQ(m.pieces.size(), cas[i].pieces.size());
+        for (std::size_t k = 0; k < m.pieces.size(); ++k) {
+            EXPECT_EQ(mime::piece(m, k)->nom, cas[i].pieces[k].first);
+            EXPECT_EQ(mime::piece(m, k)->type_mime, cas[i].pieces[k].second);
+        }
+        if (!cas[i].pieces.empty()) EXPECT_EQ(mime::piece(m, 0)->contenu, cas[i].contenu);
+        // Python agrees on the text and the attachment's bytes (not on a cut fold).
+        if (cas[i].nom != "pli casse") EXPECT_EQ(python[i]["parties"][0]["texte"], cas[i].texte);
+        if (!cas[i].pieces.empty()) EXPECT_EQ(octets_python(python[i]["parties"].back()), cas[i].contenu);
+    }
+    const auto pli = analyser(cas[4].mail);
+    EXPECT_EQ(pli.entetes.de.adresse, "a@exemple.fr");
+}
+
+// Senders: a phrase before a bare address, a bounce's empty address, a
+// byte-order mark, raw 8-bit bytes (UTF-8 when valid, else windows-1252).
+TEST(CourrierReel, SendersAsMailersWriteThem) {
+    struct Cas {
+        std::string entetes, nom, adresse, objet;
+    };
+    const std::vector<Cas> cas = {
+        {"From: Big Bug bb@bug.test\r\nSubject: s", "Big Bug", "bb@bug.test", "s"},
+        {"From: MAILER DAEMON <>\r\nSubject: s", "MAILER DAEMON", "", "s"},
+        {"\xEF\xBB\xBF" "From: Zoe <zoe@exemple.fr>\r\nSubject: s", "Zoe", "zoe@exemple.fr", "s"},
+        {"From: Caf\xe9 \x80 \x89 <c@exemple.fr>\r\nSubject: Caf\xe9 \x80 \x89", "Café € ‰", "c@exemple.fr", "Café € ‰"},
+        {"From: Caf\xc3\xa9 <c@exemple.fr>\r\nSubject: Caf\xc3\xa9", "Café", "c@exemple.fr", "Café"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.entetes);
+        const auto m = analyser(c.entetes + "\r\nTo: " + c.entetes.substr(c.entetes.find("From: ") + 6,
+                                                                          c.entetes.find("\r\n") - c.entetes.find("From: ") - 6) +
+                                ", x@exemple.fr\r\n\r\ncorps\r\n");
+        EXPECT_EQ(m.entetes.de.nom, c.nom);
+        EXPECT_EQ(m.entetes.de.adresse, c.adresse);
+        EXPECT_EQ(m.entetes.objet, c.objet);
+        ASSERT_EQ(m.entetes.a.size(), 2u);
+        EXPECT_EQ(m.entetes.a[0], mime::adresse_texte({c.nom, c.adresse}));
+    }
+}
+
+// ISO-2022-JP as the web reads it: NEC row 13, half-width katakana, one
+// U+FFFD for an unmappable pair without leaving JIS mode.
+TEST(CourrierReel, JapaneseIso2022Jp) {
+    struct Cas {
+        std::string octets, attendu;
+    };
+    const std::vector<Cas> cas = {
+        {"\x1b$B\x2d\x62\x2d\x6a\x2d\x6b\x24\x22\x1b(B ok", "№㈱㈲あ ok"},
+        {"\x1b(I\x31\x32\x1b(B!", "ｱｲ!"},
+        {"\x1b$B\x2f\x21\x24\x22\x1b(Bx", "\ufffdあx"},
+        {"\x1b(J\x5c\x7e\x1b(B", "¥‾"},
+        {"a\x1b$", "a\ufffd$"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.attendu);
+        EXPECT_EQ(mime::vers_utf8(c.octets, "ISO-2022-JP"), c.attendu);
+    }
+    const auto m = analyser("Subject: =?ISO-2022-JP?B?" + base64_encoder(cas[0].octets) +
+                            "?=\r\nContent-Type: text/plain; charset=iso-2022-jp\r\n\r\n" + cas[1].octets + "\r\n");
+    EXPECT_EQ(m.entetes.objet, cas[0].attendu);
+    EXPECT_EQ(mime::texte_principal(m), cas[1].attendu + "\r\n");
+}
+
+// A boundary of 7,000 characters, as a header can carry it.
+TEST(CourrierReel, VeryLongBoundary) {
+    const std::string f(7000, 'x');
+    const auto m = analyser("From: a@exemple.fr\r\nContent-Type: multipart/mixed; boundary=\"" + f + "\"\r\n\r\n--" + f +
+                            "\r\nContent-Type: text/plain\r\n\r\ncorps\r\n--" + f +
+                            "\r\nContent-Type: application/pdf; name=a.pdf\r\n\r\n%PDF\r\n--" + f + "--\r\n");
+    EXPECT_EQ(mime::texte_principal(m), "corps");
+    ASSERT_EQ(m.pieces.size(), 1u);
+    EXPECT_EQ(mime::piece(m, 0)->contenu, "%PDF");
 }
 
 }  // namespace

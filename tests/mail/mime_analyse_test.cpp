@@ -139,18 +139,18 @@ TEST(AnalyseMail, ContentsByKind) {
     EXPECT_EQ(mime::piece(*mail, 1)->contenu, std::string("\0\1\2\3\4\5\6\7\x08\x09", 10));
     // Text converted from its declared charset to UTF-8.
     EXPECT_EQ(mime::piece(*mail, 2)->contenu, "café;1");
-    EXPECT_EQ(mime::piece(*mail, 2)->genre, mime::Genre::texte);
+    EXPECT_EQ(mime::piece(*mail, 2)->nature, mime::NaturePartie::texte);
 
     // An attached message is its own source.
     auto joint = mime::analyser_mail(fixture("message_joint.eml"));
     ASSERT_TRUE(joint);
     const mime::Partie* m = mime::piece(*joint, 0);
-    EXPECT_EQ(m->genre, mime::Genre::message);
+    EXPECT_EQ(m->nature, mime::NaturePartie::message);
     EXPECT_EQ(m->contenu,
               "From: Ancien <ancien@exemple.fr>\nTo: transfert@exemple.fr\nSubject: Ancien message\n"
               "Date: Mon, 2 Mar 2026 08:00:00 +0100\n\nLe corps de l'ancien message.");
     // Containers are listed among the parts, empty.
-    EXPECT_EQ(joint->parties.front().genre, mime::Genre::conteneur);
+    EXPECT_EQ(joint->parties.front().nature, mime::NaturePartie::conteneur);
     EXPECT_TRUE(joint->parties.front().contenu.empty());
 }
 

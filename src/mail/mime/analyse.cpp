@@ -255,10 +255,10 @@ bool type_valide(std::string_view valeur) {
 }
 
 void lire_contenu(GMimeObject* o, Partie& p, bool garder, const Source& source, const Frontieres& frontieres) {
-    switch (p.genre) {
-        case Genre::conteneur: return;
-        case Genre::texte: p.contenu = contenu_texte(o, source); break;
-        case Genre::message:
+    switch (p.nature) {
+        case NaturePartie::conteneur: return;
+        case NaturePartie::texte: p.contenu = contenu_texte(o, source); break;
+        case NaturePartie::message:
             if (!garder)
                 if (auto vue = source_message(o, source, frontieres)) {
                     p.taille = vue->size();
@@ -266,7 +266,7 @@ void lire_contenu(GMimeObject* o, Partie& p, bool garder, const Source& source, 
                 }
             p.contenu = contenu_message(o, source, frontieres);
             break;
-        case Genre::binaire:
+        case NaturePartie::binaire:
             if (!garder) {
                 p.taille = taille_partie(o, source);
                 return;
@@ -275,7 +275,7 @@ void lire_contenu(GMimeObject* o, Partie& p, bool garder, const Source& source, 
             break;
     }
     p.taille = p.contenu.size();
-    if (!garder && p.genre == Genre::message) std::string().swap(p.contenu);
+    if (!garder && p.nature == NaturePartie::message) std::string().swap(p.contenu);
 }
 
 std::optional<std::string> valeur_entete(GMimeObject* o, const char* nom) {
@@ -313,10 +313,10 @@ std::string parametres_type(std::string_view valeur) {
 
 Partie decrire(GMimeObject* o, bool garder, const Source& source, const Frontieres& frontieres) {
     Partie p;
-    if (GMIME_IS_MULTIPART(o)) p.genre = Genre::conteneur;
-    else if (GMIME_IS_MESSAGE_PART(o)) p.genre = Genre::message;
-    else if (GMIME_IS_TEXT_PART(o)) p.genre = Genre::texte;
-    else p.genre = Genre::binaire;
+    if (GMIME_IS_MULTIPART(o)) p.nature = NaturePartie::conteneur;
+    else if (GMIME_IS_MESSAGE_PART(o)) p.nature = NaturePartie::message;
+    else if (GMIME_IS_TEXT_PART(o)) p.nature = NaturePartie::texte;
+    else p.nature = NaturePartie::binaire;
 
     GMimeContentType* type = g_mime_object_get_content_type(o);
     const char* t = type ? g_mime_content_type_get_media_type(type) : nullptr;
@@ -325,11 +325,11 @@ Partie decrire(GMimeObject* o, bool garder, const Source& source, const Frontier
     p.type_effectif = minuscules_ascii(complet);
     const auto type_brut = valeur_entete(o, "Content-Type");
     if (type_brut) p.type_mime = complet;
-    if (type_brut && (p.genre == Genre::binaire || p.genre == Genre::texte) && !type_valide(*type_brut)) {
+    if (type_brut && (p.nature == NaturePartie::binaire || p.nature == NaturePartie::texte) && !type_valide(*type_brut)) {
         std::string_view ecrit = jeton_type(*type_brut);
         p.type_mime = utf8_remplacer(ecrit.substr(0, ecrit.find('/'))) + "/";
         p.type_effectif = "text/plain";
-        p.genre = Genre::texte;
+        p.nature = NaturePartie::texte;
     }
 
     std::optional<std::string> nom;

@@ -14,7 +14,7 @@
 
 namespace velquin::mail::mime {
 
-enum class Genre {
+enum class NaturePartie {
     texte,      // text/*: content decoded to UTF-8 from its declared charset
     binaire,    // any other leaf: content after transfer decoding
     message,    // message/rfc822 and kin: content is the attached message's source
@@ -22,7 +22,7 @@ enum class Genre {
 };
 
 struct Partie {
-    Genre genre = Genre::binaire;
+    NaturePartie nature = NaturePartie::binaire;
     // "{type}/{subtype}" of the part's Content-Type header as written;
     // "" when the part has no Content-Type header.
     std::string type_mime;

@@ -17,10 +17,10 @@ namespace {
 // A part's content as text: a text part's text, another part's bytes when
 // they are UTF-8; nothing for containers and other bytes.
 std::optional<std::string_view> contenu_texte(const mime::Partie& p) {
-    switch (p.genre) {
-        case mime::Genre::texte:
+    switch (p.nature) {
+        case mime::NaturePartie::texte:
             return std::string_view(p.contenu);
-        case mime::Genre::conteneur:
+        case mime::NaturePartie::conteneur:
             return std::nullopt;
         default:
             if (utf8_valide(p.contenu)) return std::string_view(p.contenu);
