@@ -136,7 +136,7 @@ Ecarts comparer(const std::string& fichier, const std::string& brut, const json&
                 ecart << "pièce " << i << " " << apercu(p.contenu) << " / Python " << apercu(attendu) << "; ";
         } else if (pieces[i].contains("empreinte")) {  // message/rfc822 and kin; other message/* by name only
             // An attached message stands in the message as it was written.
-            if (p.genre != mime::Genre::message) ecart << "pièce " << i << " n'est pas un message joint; ";
+            if (p.nature != mime::NaturePartie::message) ecart << "pièce " << i << " n'est pas un message joint; ";
             else if (brut.find(p.contenu) == std::string::npos)
                 ecart << "pièce " << i << " " << apercu(p.contenu) << " absente de la source; ";
             else attentes.push_back({fichier, i, p.contenu, pieces[i]["empreinte"]});
