@@ -363,7 +363,8 @@ TEST(CourrierReel, UuencodeAndBase64StopWhereTheirDataEnds) {
 
 // Header blocks as written by real mailers: the first Content-Type decides
 // the structure (the last one still names the part), a type without its ";",
-// headers running into the body, a header cut in two, a file without headers.
+// headers running into the body, a header cut in two, a file without headers,
+// the first of two transfer encodings, a delimiter right after the headers.
 TEST(CourrierReel, HeaderBlocksOfRealMailers) {
     struct Cas {
         std::string nom, mail, objet, texte;
@@ -391,6 +392,14 @@ TEST(CourrierReel, HeaderBlocksOfRealMailers) {
          "Subject: pli\r\n\r\ncorps\r\n",
          "pli", "corps\r\n", {}, ""},
         {"sans en-tete", "Bonjour,\r\nvoici le texte.\r\n", "", "Bonjour,\r\nvoici le texte.\r\n", {}, ""},
+        {"deux Content-Transfer-Encoding",
+         tete + "Content-Type: application/octet-stream; name=g.txt\r\nContent-Transfer-Encoding: base64\r\n"
+                "Content-Transfer-Encoding: quoted-printable\r\n\r\nZ290Y2hhCg==\r\n--b--\r\n",
+         "s", "corps", {{"g.txt", "application/octet-stream"}}, "gotcha\n"},
+        {"delimiteur colle aux en-tetes",
+         "From: a@exemple.fr\r\nSubject: s\r\nContent-Type: multipart/alternative;\r\n boundary=\"--9-27=:18\"\r\n \r\n"
+         "----9-27=:18\r\nContent-Type: text/plain\r\n\r\nGood Day,\r\n----9-27=:18--\r\n",
+         "s", "Good Day,", {}, ""},
     };
     std::vector<std::string> mails;
     for (const Cas& c : cas) mails.push_back(c.mail);
@@ -407,7 +416,8 @@ TEST(CourrierReel, HeaderBlocksOfRealMailers) {
         }
         if (!cas[i].pieces.empty()) EXPECT_EQ(mime::piece(m, 0)->contenu, cas[i].contenu);
         // Python agrees on the text and the attachment's bytes (not on a cut fold).
-        if (cas[i].nom != "pli casse") EXPECT_EQ(python[i]["parties"][0]["texte"], cas[i].texte);
+        // Python reads "----9-27=:18" as a header (its name is allowed) and finds no part.
+        if (cas[i].nom != "pli casse" && cas[i].nom != "delimiteur colle aux en-tetes") EXPECT_EQ(python[i]["parties"][0]["texte"], cas[i].texte);
         if (!cas[i].pieces.empty()) EXPECT_EQ(octets_python(python[i]["parties"].back()), cas[i].contenu);
     }
     const auto pli = analyser(cas[4].mail);

@@ -138,6 +138,7 @@ private:
         }
         bool entete_vu = false;
         int types = 0;
+        int transferts = 0;
         bool dans_type = false;
         bool premiere = true;
         auto clore_type = [&](std::size_t fin) {
@@ -151,6 +152,14 @@ private:
             if (texte.empty()) {
                 clore_type(l.debut);
                 b.contenu = l.suivante;
+                return b;
+            }
+            // The delimiter of the boundary this block declares starts the
+            // body, even where it would pass for a header name ("--a=:b").
+            if (delimiteur_declare(b, texte)) {
+                clore_type(l.debut);
+                modifs_.push_back({l.debut, 0, l.crlf ? "\r\n" : "\n"});
+                b.contenu = l.debut;
                 return b;
             }
             if (blanc(texte.front())) {
@@ -177,6 +186,8 @@ private:
                     } else {
                         modifs_.push_back({l.debut, nom.size(), kTypeEcarte});
                     }
+                } else if (minuscules_ascii(nom) == "content-transfer-encoding" && transferts++ > 0) {
+                    modifs_.push_back({l.debut, nom.size(), kTransfertEcarte});
                 }
                 pos = l.suivante;
                 continue;
@@ -214,6 +225,17 @@ private:
         clore_type(limite);
         b.contenu = limite;
         return b;
+    }
+
+    static bool delimiteur_declare(const Bloc& b, std::string_view texte) {
+        if (!b.type || !texte.starts_with("--")) return false;
+        auto frontiere = parametre(*b.type, "boundary");
+        if (!frontiere || frontiere->empty()) return false;
+        texte.remove_prefix(2);
+        if (!texte.starts_with(*frontiere)) return false;
+        texte.remove_prefix(frontiere->size());
+        if (texte.starts_with("--")) texte.remove_prefix(2);
+        return std::all_of(texte.begin(), texte.end(), blanc);
     }
 
     std::string frontiere_libre() {

@@ -15,6 +15,8 @@ namespace velquin::mail::mime {
 // The name a Content-Type header takes when an earlier one in its block
 // decides the structure; its parameters still count for the part's name.
 inline constexpr const char* kTypeEcarte = "X-Velquin-Type-Ecarte";
+// The same for a Content-Transfer-Encoding header after the first.
+inline constexpr const char* kTransfertEcarte = "X-Velquin-Transfert-Ecarte";
 
 // A copy of the message with its header blocks (the top-level one and those
 // of every part of its multiparts) mended, or nullopt when it needs nothing:
@@ -26,7 +28,9 @@ inline constexpr const char* kTypeEcarte = "X-Velquin-Type-Ecarte";
 //   body: a blank line is put before it (a block with no header at all is a
 //   body without headers);
 // - of several Content-Type headers in a block the first one counts, the
-//   others are renamed kTypeEcarte;
+//   others are renamed kTypeEcarte; the same for Content-Transfer-Encoding
+//   (kTransfertEcarte);
+// - a line "--{boundary}" of the boundary the block declares starts the body;
 // - a multipart boundary longer than GMime reads is replaced by a short one
 //   in its header and in its delimiter lines.
 std::optional<std::string> reparer_entetes(std::string_view octets);
