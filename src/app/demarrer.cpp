@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/differe/module.hpp"
 #include "app/table_commandes.hpp"
 #include "lib/moteur/etat.hpp"
 #include "plateforme/base/configuration.hpp"
@@ -94,7 +93,6 @@ void demarrer(int argc, char** argv) {
 
     // The configuration, built on its own thread.
     plateforme::Configuration configuration = configuration_sur_fil();
-    configuration.mise_a_jour.verifier = differe::par_module<&differe::Module::verifier_minisign>;
 
     // The application with its window.
     auto application = constructeur.construire(std::move(configuration), std::move(arguments), automatisation);

@@ -1,12 +1,9 @@
 // The command table: every command the interface can call, how it runs and
 // which arguments it pulls, in order. Owners receive plain values. Rows that
-// touch the network are M::reseau: they run on the blocking pool. The mail
-// owners are reached through the table of the part loaded on first use
-// (app/differe/module.hpp).
+// touch the network are M::reseau: they run on the blocking pool.
 
 #include "app/table_commandes.hpp"
 
-#include "app/differe/module.hpp"
 #include "lib/fichiers/fichiers.hpp"
 #include "lib/livraisons/depot.hpp"
 #include "lib/livraisons/livraisons.hpp"
@@ -18,6 +15,12 @@
 #include "lib/moteur/lancements.hpp"
 #include "lib/moteur/outils.hpp"
 #include "lib/pont/gestionnaire.hpp"
+#include "mail/commandes/comptes.hpp"
+#include "mail/commandes/envoi.hpp"
+#include "mail/commandes/lecture.hpp"
+#include "mail/commandes/liste.hpp"
+#include "mail/commandes/marquage.hpp"
+#include "mail/commandes/tri.hpp"
 #include "sauvegarde/liste.hpp"
 #include "sauvegarde/sessions.hpp"
 
@@ -26,8 +29,6 @@ namespace velquin {
 namespace {
 
 using M = Mode;
-using differe::Module;
-using differe::par_module;
 
 std::vector<Commande> construire() {
     return {
@@ -77,32 +78,32 @@ std::vector<Commande> construire() {
 
         // ---- Mail: mailboxes ----
         {"mail_brancher", M::reseau,
-         operation(par_module<&Module::brancher_boite>, arg::texte("entreprise"), arg::record<mail::Reglage, par_module<&Module::lire_reglage>>("reglage"))},
-        {"mail_compte", M::sync, operation(par_module<&Module::mail_compte>, arg::texte("entreprise"))},
-        {"mail_comptes", M::sync, operation(par_module<&Module::mail_comptes>, arg::texte("entreprise"))},
-        {"mail_debrancher", M::sync, operation(par_module<&Module::mail_debrancher>, arg::texte("entreprise"))},
+         operation(&mail::brancher_boite, arg::texte("entreprise"), arg::record<mail::Reglage, &mail::lire_reglage>("reglage"))},
+        {"mail_compte", M::sync, operation(&mail::mail_compte, arg::texte("entreprise"))},
+        {"mail_comptes", M::sync, operation(&mail::mail_comptes, arg::texte("entreprise"))},
+        {"mail_debrancher", M::sync, operation(&mail::mail_debrancher, arg::texte("entreprise"))},
 
         // ---- Mail: folders, lists, reading ----
-        {"mail_dossiers", M::reseau, operation(par_module<&Module::lister_dossiers>, arg::texte("entreprise"))},
+        {"mail_dossiers", M::reseau, operation(&mail::lister_dossiers, arg::texte("entreprise"))},
         {"mail_liste", M::reseau,
-         operation(par_module<&Module::lister_mails>, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("page"),
+         operation(&mail::lister_mails, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("page"),
                    arg::texte_optionnel("recherche"))},
-        {"mail_lire", M::reseau, operation(par_module<&Module::lire_mail>, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"))},
+        {"mail_lire", M::reseau, operation(&mail::lire_mail, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"))},
         {"mail_piece", M::reseau,
-         operation(par_module<&Module::extraire_piece>, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"), arg::taille("index"))},
+         operation(&mail::extraire_piece, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"), arg::taille("index"))},
 
         // ---- Mail: seen flag, trash, sorting batches ----
         {"mail_marquer", M::reseau,
-         operation(par_module<&Module::marquer_lu>, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"), arg::booleen("lu"))},
+         operation(&mail::marquer_lu, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"), arg::booleen("lu"))},
         {"mail_corbeille", M::reseau,
-         operation(par_module<&Module::deplacer_corbeille>, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"), arg::texte("corbeille"))},
+         operation(&mail::deplacer_corbeille, arg::texte("entreprise"), arg::texte("dossier"), arg::u32("uid"), arg::texte("corbeille"))},
         {"mail_tri_lot", M::reseau,
-         operation(par_module<&Module::importer_lot>, arg::texte("entreprise"), arg::texte("dossier"), arg::u32_optionnel("depuisUid"),
+         operation(&mail::importer_lot, arg::texte("entreprise"), arg::texte("dossier"), arg::u32_optionnel("depuisUid"),
                    arg::texte_optionnel("depuisDate"), arg::u32("max"))},
 
         // ---- Mail: sending ----
         {"mail_envoyer", M::reseau,
-         operation(par_module<&Module::envoyer_mail>, arg::texte("entreprise"), arg::record<mail::Envoi, par_module<&Module::lire_envoi>>("envoi"))},
+         operation(&mail::envoyer_mail, arg::texte("entreprise"), arg::record<mail::Envoi, &mail::lire_envoi>("envoi"))},
 
         // ---- Local backups ----
         {"sauvegarde_dossier", M::sync, operation(&sauvegarde_dossier, arg::texte("slug"))},
