@@ -86,7 +86,7 @@ void demarrer(int argc, char** argv) {
     // The shared state, once.
     constructeur.gerer(std::make_shared<Etat>());
 
-    // The command table; async commands run on the runtime, which lives
+    // The command table; rows off the window's thread run on the runtime, which lives
     // as long as the process.
     static Runtime* runtime = new Runtime();
     constructeur.runtime(runtime).table(&table_commandes());
