@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     auto debut = Horloge::now();
     for (int i = 0; i < n; ++i) {
         Appel appel{"maintenant", Requete{Json::object(), {}}, app, [&](Reponse r) { octets += r.corps.size(); }};
-        gestionnaire_commandes(std::move(appel), services);
+        traiter_appel(std::move(appel), services);
     }
     double t = secondes(debut);
     std::printf("dispatch maintenant: %.0f calls/s (%.0f ns/call)\n", n / t, t / n * 1e9);
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         auto appeler = [&] {
             Appel appel{"lire_fichier", Requete{Json{{"chemin", fichier.string()}}, {}}, app,
                         [&](Reponse r) { octets += r.corps.size(); }};
-            gestionnaire_commandes(std::move(appel), services);
+            traiter_appel(std::move(appel), services);
         };
         long fautes = 0, appels = 0;
         auto compter = [&] {

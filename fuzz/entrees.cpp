@@ -37,7 +37,7 @@ void imap_reponse(const std::uint8_t* octets, std::size_t taille) {
         (void)rep.dossier();
         (void)rep.recherche();
         (void)rep.code_nombre("UIDVALIDITY");
-        verifier(rep.genre != mail::imap::Reponse::Genre::Etiquetee ||
+        verifier(rep.type != mail::imap::TypeReponse::etiquetee ||
                  rep.nom == "OK" || rep.nom == "NO" || rep.nom == "BAD");
     }
     auto q = mail::imap::chaine_imap(texte);

@@ -267,16 +267,17 @@ TEST(Dispatch, SansArgumentsAccepteToutPayload) {
 TEST(Dispatch, SyncSurLeFilAppelantAsyncSurLeRuntime) {
     // Each row answers the thread its owner ran on.
     auto fil = [] { return Resultat<std::size_t>(std::hash<std::thread::id>{}(std::this_thread::get_id())); };
-    TableCommandes table({{"sync", Mode::sync, operation(fil)}, {"async", Mode::async, operation(fil)}});
+    TableCommandes table({{.nom = "sync", .mode = Mode::fenetre, .operation = operation(fil)},
+                          {.nom = "async", .mode = Mode::taches, .operation = operation(fil)}});
     auto etat = std::make_shared<Etat>();
     Runtime runtime(4, 2);
     Services services{etat, &runtime, &table};
     const std::string ici = std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
 
     std::optional<Reponse> sync;
-    ASSERT_TRUE(gestionnaire_commandes(Appel{"sync", Requete{Json::object(), {}}, std::make_shared<test::ApplicationTest>(),
-                                             [&](Reponse r) { sync = std::move(r); }},
-                                       services));
+    traiter_appel(Appel{"sync", Requete{Json::object(), {}}, std::make_shared<test::ApplicationTest>(),
+                        [&](Reponse r) { sync = std::move(r); }},
+                  services);
     ASSERT_TRUE(sync);
     EXPECT_EQ(sync->corps, ici);
 
@@ -285,15 +286,14 @@ TEST(Dispatch, SyncSurLeFilAppelantAsyncSurLeRuntime) {
     std::promise<void> liberer;
     auto libere = liberer.get_future().share();
     std::promise<std::pair<Reponse, std::thread::id>> async;
-    TableCommandes lente({{"async", Mode::async, operation([libere] {
+    TableCommandes lente({{.nom = "async", .mode = Mode::taches, .operation = operation([libere] {
                               libere.wait();
                               return Resultat<std::size_t>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
                           })}});
     Services services_lents{etat, &runtime, &lente};
-    ASSERT_TRUE(gestionnaire_commandes(Appel{"async", Requete{Json::object(), {}},
-                                             std::make_shared<test::ApplicationTest>(),
-                                             [&](Reponse r) { async.set_value({std::move(r), std::this_thread::get_id()}); }},
-                                       services_lents));
+    traiter_appel(Appel{"async", Requete{Json::object(), {}}, std::make_shared<test::ApplicationTest>(),
+                        [&](Reponse r) { async.set_value({std::move(r), std::this_thread::get_id()}); }},
+                  services_lents);
     auto futur = async.get_future();
     EXPECT_EQ(futur.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     liberer.set_value();
@@ -303,10 +303,6 @@ TEST(Dispatch, SyncSurLeFilAppelantAsyncSurLeRuntime) {
     EXPECT_NE(reponse.corps, ici);
     EXPECT_NE(fil_reponse, std::this_thread::get_id());
     EXPECT_EQ(reponse.corps, std::to_string(std::hash<std::thread::id>{}(fil_reponse)));
-
-    Appel inconnu{"nope", Requete{Json::object(), {}}, std::make_shared<test::ApplicationTest>(),
-                  [](Reponse) { FAIL() << "unknown command answered by the handler"; }};
-    EXPECT_FALSE(gestionnaire_commandes(std::move(inconnu), services));
 }
 
 // One route for commands and plugin operations: a row's permissions are
@@ -315,14 +311,16 @@ TEST(Dispatch, SyncSurLeFilAppelantAsyncSurLeRuntime) {
 TEST(Dispatch, PermissionsDesLignesEtNomsInconnus) {
     std::function<void()> plus_tard;
     TableCommandes table({
-        {"maintenant", Mode::sync, operation([] { return Resultat<int>(1); })},
-        {"plugin:essai|lire", Mode::sync, operation([](std::string t) { return Resultat<std::string>(t); }, arg::texte("t")),
-         {"essai:default", "essai:lire"}},
-        {"plugin:essai|attendre", Mode::sync,
-         operation_differee<bool>([&](const Contexte&, const Rappel<bool>& rappel) {
+        {.nom = "maintenant", .mode = Mode::fenetre,
+         .operation = operation([] { return Resultat<int>(1); })},
+        {.nom = "plugin:essai|lire", .mode = Mode::fenetre,
+         .operation = operation([](std::string t) { return Resultat<std::string>(t); }, arg::texte("t")),
+         .permissions = {"essai:default", "essai:lire"}},
+        {.nom = "plugin:essai|attendre", .mode = Mode::fenetre,
+         .operation = operation_differee<bool>([&](const Contexte&, const Rappel<bool>& rappel) {
              plus_tard = [rappel] { rappel(true); };
          }),
-         {"essai:default"}},
+         .permissions = {"essai:default"}},
     });
     auto etat = std::make_shared<Etat>();
     Runtime runtime(2, 2);
@@ -385,11 +383,13 @@ TEST(Dispatch, LigneReseauNeRetientPasLesTaches) {
     std::condition_variable arrivee;
     std::vector<std::string> ordre;
     TableCommandes table({
-        {"lent", Mode::reseau, operation([reponse_serveur] {
+        {.nom = "lent", .mode = Mode::reseau,
+         .operation = operation([reponse_serveur] {
              reponse_serveur.wait();
              return Resultat<int>(1);
          })},
-        {"rapide", Mode::async, operation([] { return Resultat<int>(2); })},
+        {.nom = "rapide", .mode = Mode::taches,
+         .operation = operation([] { return Resultat<int>(2); })},
     });
     auto etat = std::make_shared<Etat>();
     Runtime runtime(1, 1);

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/differe/module.hpp"
 #include "app/table_commandes.hpp"
 #include "lib/moteur/etat.hpp"
 #include "plateforme/base/configuration.hpp"
@@ -87,14 +86,13 @@ void demarrer(int argc, char** argv) {
     // The shared state, once.
     constructeur.gerer(std::make_shared<Etat>());
 
-    // The command table; async commands run on the runtime, which lives
+    // The command table; rows off the window's thread run on the runtime, which lives
     // as long as the process.
     static Runtime* runtime = new Runtime();
     constructeur.runtime(runtime).table(&table_commandes());
 
     // The configuration, built on its own thread.
     plateforme::Configuration configuration = configuration_sur_fil();
-    configuration.mise_a_jour.verifier = differe::par_module<&differe::Module::verifier_minisign>;
 
     // The application with its window.
     auto application = constructeur.construire(std::move(configuration), std::move(arguments), automatisation);

@@ -7,7 +7,6 @@ import json
 import subprocess
 import tempfile
 import os
-import shutil
 import sys
 import threading
 import time
@@ -554,71 +553,6 @@ class Relance(unittest.TestCase):
         finally:
             s.id = None  # the session went with the first process
             s.fermer()
-
-
-# The module (an in-memory file, "/memfd:velquin-differe.so (deleted)" in the
-# maps) and the libraries it brings, loaded only on the first command that
-# needs them (mail, the update signature check).
-DIFFEREES = ("memfd:velquin-differe.so", "libssl.so", "libcrypto.so", "libgmime", "libgpgme", "libsodium.so")
-
-
-def bibliotheques(pid):
-    with open("/proc/%d/maps" % pid) as f:
-        champs = (l.split(None, 5) for l in f)
-        return {os.path.basename(c[5].strip()) for c in champs if len(c) == 6 and c[5].startswith("/")}
-
-
-def descripteurs(pid):
-    """What the process's open descriptors name (those still open once read)."""
-    dossier = "/proc/%d/fd" % pid
-    cibles = []
-    for n in os.listdir(dossier):
-        try:
-            cibles.append(os.readlink(os.path.join(dossier, n)))
-        except OSError:
-            pass
-    return cibles
-
-
-def chargees(pid):
-    return sorted(b for b in bibliotheques(pid) for d in DIFFEREES if b.startswith(d))
-
-
-class ChargementDiffere(unittest.TestCase):
-    def ouvrir(self, programme):
-        s = ouvrir_session(programme, {})
-        self.addCleanup(s.fermer)
-        (pid,) = programmes(s.processus[-1].pid)
-        return s, pid
-
-    def appeler(self, s, commande, args):
-        return s.script_async(APPELER, commande, args, {})
-
-    def verifier_chargement(self, programme):
-        s, pid = self.ouvrir(programme)
-        self.assertEqual(chargees(pid), [])
-        self.assertEqual(self.appeler(s, "maintenant", {}).keys(), {"ok"})
-        self.assertEqual(chargees(pid), [])
-        self.assertEqual(self.appeler(s, "mail_comptes", {"entreprise": "acme"}), {"ok": []})
-        charge = chargees(pid)
-        self.assertTrue(any(b.startswith("memfd:velquin-differe.so") for b in charge), charge)
-        self.assertTrue(any(b.startswith("libgmime") for b in charge), charge)
-        self.assertTrue(any(b.startswith("libssl.so") for b in charge), charge)
-        # Its in-memory file is held by the mappings alone, not by a descriptor.
-        self.assertFalse([c for c in descripteurs(pid) if "velquin-differe" in c])
-
-    def test_courrier_charge_au_premier_besoin(self):
-        self.verifier_chargement(PROGRAMME)
-
-    def test_programme_seul(self):
-        # The program file alone in a folder carries its module; a stray
-        # file of the module's name beside it is never read.
-        with tempfile.TemporaryDirectory() as dossier:
-            seul = os.path.join(dossier, "velquin")
-            shutil.copy2(PROGRAMME, seul)
-            with open(os.path.join(dossier, "velquin-differe.so"), "wb") as f:
-                f.write(b"pas un module")
-            self.verifier_chargement(seul)
 
 
 class Demarrage(unittest.TestCase):

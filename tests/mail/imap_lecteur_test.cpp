@@ -10,6 +10,8 @@
 using namespace velquin;
 using namespace velquin::mail;
 using imap::Reponse;
+using imap::TypeReponse;
+using imap::TypeValeur;
 using imap::Valeur;
 
 namespace {
@@ -30,28 +32,28 @@ Reponse lire_ok(std::string_view octets) {
 TEST(ImapLecteur, StatusResponses) {
     struct Cas {
         const char* octets;
-        Reponse::Genre genre;
+        TypeReponse type;
         const char* etiquette;
         const char* nom;
         const char* code;
         const char* texte;
     };
     const Cas cas[] = {
-        {"* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN] Dovecot ready.\r\n", Reponse::Genre::NonEtiquetee, "", "OK",
+        {"* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN] Dovecot ready.\r\n", TypeReponse::non_etiquetee, "", "OK",
          "CAPABILITY IMAP4rev1 AUTH=PLAIN", "Dovecot ready."},
-        {"a1 NO [AUTHENTICATIONFAILED] Authentication failed.\r\n", Reponse::Genre::Etiquetee, "a1", "NO",
+        {"a1 NO [AUTHENTICATIONFAILED] Authentication failed.\r\n", TypeReponse::etiquetee, "a1", "NO",
          "AUTHENTICATIONFAILED", "Authentication failed."},
-        {"a2 bad Error in IMAP command\r\n", Reponse::Genre::Etiquetee, "a2", "BAD", "", "Error in IMAP command"},
-        {"a3 OK\r\n", Reponse::Genre::Etiquetee, "a3", "OK", "", ""},
-        {"* OK [PERMANENTFLAGS (\\Answered \\Seen \\*)] Flags permitted.\n", Reponse::Genre::NonEtiquetee, "",
+        {"a2 bad Error in IMAP command\r\n", TypeReponse::etiquetee, "a2", "BAD", "", "Error in IMAP command"},
+        {"a3 OK\r\n", TypeReponse::etiquetee, "a3", "OK", "", ""},
+        {"* OK [PERMANENTFLAGS (\\Answered \\Seen \\*)] Flags permitted.\n", TypeReponse::non_etiquetee, "",
          "OK", "PERMANENTFLAGS (\\Answered \\Seen \\*)", "Flags permitted."},
-        {"* BYE Logging out\r\n", Reponse::Genre::NonEtiquetee, "", "BYE", "", "Logging out"},
-        {"+ go ahead\r\n", Reponse::Genre::Suite, "", "", "", "go ahead"},
-        {"+\r\n", Reponse::Genre::Suite, "", "", "", ""},
+        {"* BYE Logging out\r\n", TypeReponse::non_etiquetee, "", "BYE", "", "Logging out"},
+        {"+ go ahead\r\n", TypeReponse::suite, "", "", "", "go ahead"},
+        {"+\r\n", TypeReponse::suite, "", "", "", ""},
     };
     for (const auto& c : cas) {
         const Reponse r = lire_ok(c.octets);
-        EXPECT_EQ(r.genre, c.genre) << c.octets;
+        EXPECT_EQ(r.type, c.type) << c.octets;
         EXPECT_EQ(r.etiquette, c.etiquette) << c.octets;
         EXPECT_EQ(r.nom, c.nom) << c.octets;
         EXPECT_EQ(r.code, c.code) << c.octets;
@@ -213,7 +215,7 @@ TEST(ImapLecteur, WhatOneResponseMayHold) {
     ASSERT_TRUE(r.ok()) << r.texte_erreur();
     const Valeur* corps = r->corps_entier();
     ASSERT_NE(corps, nullptr);
-    EXPECT_EQ(corps->genre, Valeur::Genre::Ecarte);
+    EXPECT_EQ(corps->type, TypeValeur::ecarte);
     EXPECT_EQ(corps->nombre, 10u);
     EXPECT_TRUE(corps->texte.empty());
     EXPECT_EQ(imap::lire_reponse(source)->numero, 2u);

@@ -101,7 +101,6 @@ struct Banc {
         reglages.points = {serveur.url("/latest.json")};
         reglages.cle_publique = cle.publique_base64();
         reglages.http_local_permis = true;
-        reglages.verifier = &verifier_minisign;
         programme = dossier / "velquin";
         velquin::test::ecrire_tout(programme, "ancien programme");
         std::filesystem::permissions(programme, std::filesystem::perms::owner_all);

@@ -8,11 +8,18 @@
 
 namespace velquin {
 
+// The errors a caller tells apart from the others, beside the text the user
+// reads; every other error is `autre`.
+enum class NatureErreur { autre, ligne_trop_longue, pas_fichier_ordinaire };
+
 struct Erreur {
     std::string texte;
+    NatureErreur nature = NatureErreur::autre;
 };
 
-inline Erreur erreur(std::string texte) { return Erreur{std::move(texte)}; }
+inline Erreur erreur(std::string texte, NatureErreur nature = NatureErreur::autre) {
+    return Erreur{std::move(texte), nature};
+}
 
 // Stands for "nothing" in an answer; written as JSON null.
 struct Rien {};
@@ -35,6 +42,7 @@ public:
     const T* operator->() const { return &valeur(); }
 
     const std::string& texte_erreur() const { return std::get<1>(etat_).texte; }
+    NatureErreur nature_erreur() const { return std::get<1>(etat_).nature; }
     Erreur erreur() const { return std::get<1>(etat_); }
 
 private:

@@ -91,7 +91,7 @@ private:
         struct stat st {};
         if (::fstatat(parent->get(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISDIR(st.st_mode)) return erreur(texte_erreur_systeme(EISDIR));
-            if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return erreur(kPasFichierOrdinaire);
+            if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return erreur(kPasFichierOrdinaire, NatureErreur::pas_fichier_ordinaire);
             if (S_ISREG(st.st_mode)) {
                 if (::faccessat(parent->get(), nom.c_str(), W_OK, AT_EACCESS) != 0) return erreur_errno();
                 mode = st.st_mode & 07777;

@@ -19,10 +19,10 @@
 
 namespace velquin {
 
-// Sync rows run on the calling thread (the window's), async ones on the
-// runtime's task pool; reseau rows are network work and run on its blocking
-// pool, so that a slow server never holds a task thread.
-enum class Mode { sync, async, reseau };
+// Where a row's owner runs: `fenetre` on the thread that delivers the call
+// (the window's), `taches` on the runtime's task pool, `reseau` (network
+// work) on its blocking pool, so that a slow server never holds a task thread.
+enum class Mode { fenetre, taches, reseau };
 
 // The answer of a call, or nullopt when the owner answers later through its
 // Rappel (a box that waits for the user).

@@ -32,30 +32,28 @@ bool permise(const Commande& commande, const Appel& appel, const Services& servi
 
 }  // namespace
 
-bool gestionnaire_commandes(Appel appel, const Services& services) {
+void traiter_appel(Appel appel, const Services& services) {
     const Commande* commande = services.table->trouver(appel.commande);
-    if (commande == nullptr) return false;
+    if (commande == nullptr) {
+        if (appel.commande.starts_with("plugin:"))
+            appel.repondeur(Reponse::echec(appel_refuse(appel.commande, appel.fenetre)));
+        else
+            appel.repondeur(Reponse::echec("Command " + appel.commande + " not found"));
+        return;
+    }
     if (!permise(*commande, appel, services)) {
         appel.repondeur(Reponse::echec(appel_refuse(appel.commande, appel.fenetre)));
-    } else if (commande->mode == Mode::sync) {
-        servir(*commande, appel, *services.etat, services.runtime);
-    } else {
-        auto tache = [commande, appel = std::move(appel), etat = services.etat, runtime = services.runtime]() mutable {
-            servir(*commande, appel, *etat, runtime);
-        };
-        if (commande->mode == Mode::reseau) services.runtime->soumettre_bloquant(std::move(tache));
-        else services.runtime->soumettre(std::move(tache));
+        return;
     }
-    return true;
-}
-
-void traiter_appel(Appel appel, const Services& services) {
-    auto repondeur = appel.repondeur;
-    std::string nom = appel.commande;
-    std::string fenetre = appel.fenetre;
-    if (gestionnaire_commandes(std::move(appel), services)) return;
-    if (nom.starts_with("plugin:")) repondeur(Reponse::echec(appel_refuse(nom, fenetre)));
-    else repondeur(Reponse::echec("Command " + nom + " not found"));
+    if (commande->mode == Mode::fenetre) {
+        servir(*commande, appel, *services.etat, services.runtime);
+        return;
+    }
+    auto tache = [commande, appel = std::move(appel), etat = services.etat, runtime = services.runtime]() mutable {
+        servir(*commande, appel, *etat, runtime);
+    };
+    if (commande->mode == Mode::reseau) services.runtime->soumettre_bloquant(std::move(tache));
+    else services.runtime->soumettre(std::move(tache));
 }
 
 }  // namespace velquin

@@ -47,14 +47,10 @@ struct Services {
 // "{name} not allowed on window {window}"
 std::string appel_refuse(std::string_view nom, std::string_view fenetre);
 
-// Runs or starts the row named by the call and returns true (a row whose
-// permissions the window lacks is answered with appel_refuse); false for a
-// name outside the table, and the call is left unanswered.
-bool gestionnaire_commandes(Appel appel, const Services& services);
-
-// gestionnaire_commandes, answering names outside the table: a plugin name
-// ("plugin:…") is refused, as no grant names it; any other is answered
-// "Command {} not found".
+// Runs or starts the row named by the call, where its mode says. A row whose
+// permissions the window lacks is answered with appel_refuse; so is a plugin
+// name ("plugin:…") outside the table, as no grant names it; any other
+// unknown name is answered "Command {} not found".
 void traiter_appel(Appel appel, const Services& services);
 
 }  // namespace velquin

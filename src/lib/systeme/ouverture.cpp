@@ -20,7 +20,7 @@ Resultat<Descripteur> ouvrir_fichier_ordinaire(int dossier, const char* chemin, 
         int e = errno;
         if (numero != nullptr) *numero = e;
         // What a FIFO without a reader, or a socket, answers a non-blocking open for writing.
-        if (e == ENXIO) return erreur(kPasFichierOrdinaire);
+        if (e == ENXIO) return erreur(kPasFichierOrdinaire, NatureErreur::pas_fichier_ordinaire);
         return erreur(texte_erreur_systeme(e));
     }
     Descripteur fd(ouvert);
@@ -29,7 +29,7 @@ Resultat<Descripteur> ouvrir_fichier_ordinaire(int dossier, const char* chemin, 
     if (S_ISDIR(st.st_mode)) {
         if (attendu != Attendu::fichier_ou_dossier) return erreur(texte_erreur_systeme(EISDIR));
     } else if (!S_ISREG(st.st_mode)) {
-        return erreur(kPasFichierOrdinaire);
+        return erreur(kPasFichierOrdinaire, NatureErreur::pas_fichier_ordinaire);
     }
     int etat = ::fcntl(fd.get(), F_GETFL);
     if (etat < 0 || ::fcntl(fd.get(), F_SETFL, etat & ~O_NONBLOCK) != 0) return erreur_errno();

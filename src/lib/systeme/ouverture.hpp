@@ -23,7 +23,7 @@ enum class Attendu {
 
 // `drapeaux` as for open(2). O_TRUNC is applied only once the descriptor is
 // known to be a regular file. Failures: the system's text, or
-// kPasFichierOrdinaire for anything but a regular file (or folder, when
+// kPasFichierOrdinaire (kind pas_fichier_ordinaire) for anything but a regular file (or folder, when
 // allowed). `numero` receives the open's errno when the system refused it.
 Resultat<Descripteur> ouvrir_fichier_ordinaire(int dossier, const char* chemin, int drapeaux, mode_t mode = 0666,
                                                Attendu attendu = Attendu::fichier, int* numero = nullptr);

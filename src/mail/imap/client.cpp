@@ -24,7 +24,7 @@ public:
         const std::size_t borne = std::min(max, reste_);
         const std::size_t avant = dest.size();
         if (auto r = dessous_.ligne(dest, borne); !r) {
-            if (borne < max && r.texte_erreur().starts_with(reseau::kLigneTropLongue))
+            if (borne < max && r.nature_erreur() == NatureErreur::ligne_trop_longue)
                 return erreur(texte_plafond(plafond_));
             return r;
         }
@@ -105,13 +105,13 @@ struct Client::Etat {
             auto r = lire(source, plafonds.litteral);
             if (!r) return r.erreur();
             Reponse& rep = *r;
-            if (rep.genre == Reponse::Genre::Suite) {
+            if (rep.type == TypeReponse::suite) {
                 if (!suite) return rompre("Unexpected continuation request");
                 auto s = suite();
                 if (!s) return s.erreur();
                 continue;
             }
-            if (rep.genre == Reponse::Genre::Etiquetee) {
+            if (rep.type == TypeReponse::etiquetee) {
                 if (rep.etiquette != etiquette) continue;
                 if (auto e = refus(rep)) return erreur(std::move(*e));
                 return Rien{};

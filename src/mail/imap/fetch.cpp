@@ -72,7 +72,7 @@ Resultat<std::optional<std::string>> corps(Client& client, std::uint32_t uid) {
             if (octets || rep.nom != "FETCH") return;
             if (auto u = rep.uid(); u && *u != uid) return;
             Valeur* v = rep.corps_entier();
-            if (v && v->genre != Valeur::Genre::Ecarte) octets = std::move(v->texte);
+            if (v && v->type != TypeValeur::ecarte) octets = std::move(v->texte);
         },
         plafonds);
     if (!r) return r.erreur();
@@ -92,7 +92,7 @@ Resultat<Rien> corps_par_lot(Client& client, std::span<const std::uint32_t> uids
             if (!v || !attendus.prendre(rep)) return;
             CorpsRecu recu;
             recu.uid = *rep.uid();
-            if (v->genre != Valeur::Genre::Ecarte && v->texte.size() <= taille_max) recu.octets = &v->texte;
+            if (v->type != TypeValeur::ecarte && v->texte.size() <= taille_max) recu.octets = &v->texte;
             recu.date_interne = rep.date_interne();
             recevoir(recu);
         },

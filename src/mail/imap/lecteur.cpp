@@ -62,7 +62,7 @@ public:
         lire_ligne();
         Reponse r;
         if (!ligne_.empty() && ligne_[0] == '+') {
-            r.genre = Reponse::Genre::Suite;
+            r.type = TypeReponse::suite;
             pos_ = 1;
             if (pos_ < ligne_.size() && ligne_[pos_] == ' ') ++pos_;
             r.texte = utf8_remplacer(std::string_view(ligne_).substr(pos_));
@@ -142,7 +142,7 @@ private:
     }
 
     void lire_etiquetee(Reponse& r) {
-        r.genre = Reponse::Genre::Etiquetee;
+        r.type = TypeReponse::etiquetee;
         const std::string_view etiquette = mot();
         if (etiquette.empty() || fin()) throw Echec{"Unable to parse status response"};
         for (char c : etiquette)
@@ -157,7 +157,7 @@ private:
     }
 
     void lire_non_etiquetee(Reponse& r) {
-        r.genre = Reponse::Genre::NonEtiquetee;
+        r.type = TypeReponse::non_etiquetee;
         std::string_view premier = mot();
         if (auto n = lire_nombre(premier)) {
             if (*n > std::numeric_limits<std::uint32_t>::max()) refuser("message number");
@@ -222,7 +222,7 @@ private:
         if (++profondeur_ > kProfondeurMax) refuser("lists nested too deep");
         ++pos_;
         Valeur v;
-        v.genre = Valeur::Genre::Liste;
+        v.type = TypeValeur::liste;
         for (;;) {
             espaces();
             if (fin()) refuser("unterminated list");
@@ -240,7 +240,7 @@ private:
     Valeur chaine() {
         ++pos_;
         Valeur v;
-        v.genre = Valeur::Genre::Chaine;
+        v.type = TypeValeur::chaine;
         for (;;) {
             if (fin()) refuser("unterminated quoted string");
             const char c = courant();
@@ -270,10 +270,10 @@ private:
                         std::to_string(kTailleMaxReponse) + " bytes"};
         const auto taille = static_cast<std::size_t>(*n);
         Valeur v;
-        v.genre = Valeur::Genre::Litteral;
+        v.type = TypeValeur::litteral;
         if (taille > litteral_garde_) {
             // Read and dropped a piece at a time: only its size is kept.
-            v.genre = Valeur::Genre::Ecarte;
+            v.type = TypeValeur::ecarte;
             v.nombre = taille;
             std::string morceau;
             for (std::size_t reste = taille; reste > 0;) {
@@ -319,13 +319,13 @@ private:
         Valeur v;
         v.texte = ligne_.substr(debut, pos_ - debut);
         if (v.texte.size() == 3 && majuscules(v.texte) == "NIL") {
-            v.genre = Valeur::Genre::Nil;
+            v.type = TypeValeur::nil;
             v.texte.clear();
         } else if (auto n = lire_nombre(v.texte)) {
-            v.genre = Valeur::Genre::Nombre;
+            v.type = TypeValeur::nombre;
             v.nombre = *n;
         } else {
-            v.genre = Valeur::Genre::Atome;
+            v.type = TypeValeur::atome;
         }
         return v;
     }

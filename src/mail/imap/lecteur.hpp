@@ -23,7 +23,7 @@ inline constexpr std::size_t kValeursMaxReponse = 512u * 1024u;
 // other texts for unreadable data. An untagged response of an unknown kind
 // that can't be read comes back with its name and no data, never an error.
 // A literal longer than `litteral_garde` is read and dropped: it comes back
-// as an Ecarte value holding its size.
+// as an `ecarte` value holding its size.
 Resultat<Reponse> lire_reponse(reseau::Source& source, std::size_t taille_max = kTailleMaxReponse,
                                std::size_t litteral_garde = std::numeric_limits<std::size_t>::max());
 

@@ -40,8 +40,8 @@ std::optional<std::string_view> Valeur::en_texte() const {
 }
 
 std::optional<std::uint64_t> Valeur::en_nombre() const {
-    if (genre == Genre::Nombre) return nombre;
-    if (genre != Genre::Atome && genre != Genre::Chaine) return std::nullopt;
+    if (type == TypeValeur::nombre) return nombre;
+    if (type != TypeValeur::atome && type != TypeValeur::chaine) return std::nullopt;
     if (texte.empty() || texte.size() > 20) return std::nullopt;
     std::uint64_t n = 0;
     for (char c : texte) {
@@ -58,7 +58,7 @@ const Valeur* Reponse::attribut(std::string_view cle) const {
     const auto& l = donnees[0].liste;
     const bool corps_entier = egal_ascii_sans_casse(cle, "BODY[]");
     for (std::size_t i = 0; i + 1 < l.size(); i += 2) {
-        if (l[i].genre != Valeur::Genre::Atome) continue;
+        if (l[i].type != TypeValeur::atome) continue;
         if (egal_ascii_sans_casse(l[i].texte, cle) ||
             (corps_entier && egal_ascii_sans_casse(l[i].texte, "BODY.PEEK[]")))
             return &l[i + 1];
@@ -111,13 +111,13 @@ const Valeur* Reponse::corps_entier() const {
     if (nom != "FETCH" || donnees.empty() || !donnees[0].est_liste()) return nullptr;
     const auto& l = donnees[0].liste;
     for (std::size_t i = 0; i + 1 < l.size(); i += 2) {
-        if (l[i].genre != Valeur::Genre::Atome) continue;
+        if (l[i].type != TypeValeur::atome) continue;
         const std::string& n = l[i].texte;
         if (!egal_ascii_sans_casse(n, "BODY[]") && !egal_ascii_sans_casse(n, "BODY.PEEK[]") && !egal_ascii_sans_casse(n, "RFC822"))
             continue;
         const Valeur& v = l[i + 1];
-        if (v.genre == Valeur::Genre::Chaine || v.genre == Valeur::Genre::Litteral ||
-            v.genre == Valeur::Genre::Ecarte)
+        if (v.type == TypeValeur::chaine || v.type == TypeValeur::litteral ||
+            v.type == TypeValeur::ecarte)
             return &v;
     }
     return nullptr;
@@ -153,7 +153,7 @@ std::optional<std::uint32_t> Reponse::code_nombre(std::string_view cle) const {
     const auto fin = reste.find(' ');
     if (fin != std::string_view::npos) reste = reste.substr(0, fin);
     Valeur v;
-    v.genre = Valeur::Genre::Atome;
+    v.type = TypeValeur::atome;
     v.texte = std::string(reste);
     return en_u32(&v);
 }

@@ -9,22 +9,24 @@
 
 namespace velquin::mail::imap {
 
-// One value of a response: atom, number, quoted string, literal, NIL or a
-// parenthesised list. Strings and literals hold their raw bytes; a literal
-// too long to keep was dropped unread (Ecarte) and only its size is left.
-struct Valeur {
-    enum class Genre { Atome, Nombre, Chaine, Litteral, Ecarte, Nil, Liste };
-    Genre genre = Genre::Nil;
-    std::string texte;            // atom, number as written, string or literal bytes
-    std::uint64_t nombre = 0;     // Nombre, and the size of an Ecarte literal
-    std::vector<Valeur> liste;    // Liste only
+// What a value of a response is; a literal too long to keep was dropped
+// unread (`ecarte`) and only its size is left.
+enum class TypeValeur { atome, nombre, chaine, litteral, ecarte, nil, liste };
 
-    bool est_nil() const { return genre == Genre::Nil; }
-    bool est_liste() const { return genre == Genre::Liste; }
+// One value of a response: atom, number, quoted string, literal, NIL or a
+// parenthesised list. Strings and literals hold their raw bytes.
+struct Valeur {
+    TypeValeur type = TypeValeur::nil;
+    std::string texte;            // atom, number as written, string or literal bytes
+    std::uint64_t nombre = 0;     // nombre, and the size of an ecarte literal
+    std::vector<Valeur> liste;    // liste only
+
+    bool est_nil() const { return type == TypeValeur::nil; }
+    bool est_liste() const { return type == TypeValeur::liste; }
     // A string, a literal or an atom (a NIL has none).
     bool est_texte() const {
-        return genre == Genre::Chaine || genre == Genre::Litteral || genre == Genre::Atome ||
-               genre == Genre::Nombre;
+        return type == TypeValeur::chaine || type == TypeValeur::litteral || type == TypeValeur::atome ||
+               type == TypeValeur::nombre;
     }
     // The bytes of a string, literal, atom or number; nullopt for NIL and lists.
     std::optional<std::string_view> en_texte() const;
@@ -56,9 +58,11 @@ struct DossierListe {
     std::string nom;                      // as sent (not decoded from modified UTF-7)
 };
 
+// An untagged response ("* …"), a tagged one ("a1 OK …") or a continuation ("+ …").
+enum class TypeReponse { non_etiquetee, etiquetee, suite };
+
 struct Reponse {
-    enum class Genre { NonEtiquetee, Etiquetee, Suite };
-    Genre genre = Genre::NonEtiquetee;
+    TypeReponse type = TypeReponse::non_etiquetee;
     std::string etiquette;                 // tagged responses
     std::optional<std::uint32_t> numero;   // "* 12 FETCH", "* 5 EXISTS"
     std::string nom;                       // upper-cased: "FETCH", "LIST", "OK", "EXISTS"...

@@ -163,7 +163,7 @@ struct CanalTls::Etat {
     Horloge::time_point debut_echange{};
     Horloge::time_point dernier_progres{};
     std::uint64_t octets_echange = 0;
-    Echec echec = Echec::Aucun;
+    Echec echec = Echec::aucun;
 
     // How long the next wait may last, and the error when it runs out.
     struct Attente {
@@ -185,7 +185,7 @@ struct CanalTls::Etat {
     // Past the exchange's allowance: a peer that has been silent for about the
     // whole no-progress limit gets that limit's text.
     bool trop_lent_plutot_que_muet() const { return (Horloge::now() - dernier_progres) * 10 < inactivite * 9; }
-    Erreur trop_lent() { return echouer(Echec::Delai, texte_trop_lent(debit_min, inactivite)); }
+    Erreur trop_lent() { return echouer(Echec::delai, texte_trop_lent(debit_min, inactivite)); }
 
     ~Etat() { liberer(); }
 
@@ -203,7 +203,7 @@ struct CanalTls::Etat {
         return erreur(std::move(texte));
     }
 
-    Erreur perte() { return echouer(Echec::Fermee, std::string(kFinDeFlux)); }
+    Erreur perte() { return echouer(Echec::fermee, std::string(kFinDeFlux)); }
 
     // Reads at least one byte into dest (at most n); waits at most `inactivite`.
     Resultat<std::size_t> lire_brut(char* dest, std::size_t n) {
@@ -222,14 +222,16 @@ struct CanalTls::Etat {
                 if (e == SSL_ERROR_ZERO_RETURN) return perte();
                 if (e == SSL_ERROR_WANT_WRITE) attente = POLLOUT;
                 else if (e == SSL_ERROR_SYSCALL) {
-                    if (ERR_peek_error() != 0) return echouer(Echec::Tls, texte_openssl());
+                    if (ERR_peek_error() != 0) return echouer(Echec::tls, texte_openssl());
                     if (errno == 0) return perte();
-                    return echouer(Echec::Reseau, texte_erreur_systeme(errno));
+                    return echouer(Echec::reseau, texte_erreur_systeme(errno));
                 } else if (e != SSL_ERROR_WANT_READ) {
-                    const std::string texte = texte_openssl();
                     // A peer that just closes the socket without a close notice.
-                    if (texte.find("unexpected eof") != std::string::npos) return perte();
-                    return echouer(Echec::Tls, texte);
+                    if (ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+                        ERR_clear_error();
+                        return perte();
+                    }
+                    return echouer(Echec::tls, texte_openssl());
                 }
             } else {
                 const ssize_t r = ::recv(fd, dest, n, 0);
@@ -239,14 +241,14 @@ struct CanalTls::Etat {
                 }
                 if (r == 0) return perte();
                 if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                    return echouer(Echec::Reseau, texte_erreur_systeme(errno));
+                    return echouer(Echec::reseau, texte_erreur_systeme(errno));
             }
             const Attente a = this->attente();
             const int p = a.delai.count() > 0 ? attendre(fd, attente, a.delai) : 0;
             if (p == 0 && a.echeance && trop_lent_plutot_que_muet()) return trop_lent();
             if (p == 0)
-                return echouer(Echec::Delai, "Timed out: the server sent nothing for " + texte_duree(inactivite));
-            if (p < 0) return echouer(Echec::Reseau, texte_erreur_systeme(errno));
+                return echouer(Echec::delai, "Timed out: the server sent nothing for " + texte_duree(inactivite));
+            if (p < 0) return echouer(Echec::reseau, texte_erreur_systeme(errno));
         }
     }
 
@@ -330,22 +332,22 @@ Resultat<Rien> CanalTls::demarrer_tls(std::string_view hote_vue, std::chrono::mi
     ERR_clear_error();
     std::string echec;
     if (!e.ctx) e.ctx = contexte_tls(echec);
-    if (!e.ctx) return e.echouer(Echec::Tls, echec);
+    if (!e.ctx) return e.echouer(Echec::tls, echec);
     e.ssl = SSL_new(e.ctx);
-    if (!e.ssl) return e.echouer(Echec::Tls, texte_openssl());
+    if (!e.ssl) return e.echouer(Echec::tls, texte_openssl());
 
     std::string hote(hote_vue);
     if (hote.size() > 2 && hote.front() == '[' && hote.back() == ']') hote = hote.substr(1, hote.size() - 2);
     if (adresse_ip(hote)) {
         // An address literal is checked against the certificate's IP entries; no SNI.
         if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(e.ssl), hote.c_str()) != 1)
-            return e.echouer(Echec::Tls, texte_openssl());
+            return e.echouer(Echec::tls, texte_openssl());
     } else {
         if (SSL_set_tlsext_host_name(e.ssl, hote.c_str()) != 1 || SSL_set1_host(e.ssl, hote.c_str()) != 1)
-            return e.echouer(Echec::Tls, texte_openssl());
+            return e.echouer(Echec::tls, texte_openssl());
     }
     BIO* bio = BIO_new(methode_bio());
-    if (!bio) return e.echouer(Echec::Tls, texte_openssl());
+    if (!bio) return e.echouer(Echec::tls, texte_openssl());
     BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(e.fd)));
     SSL_set_bio(e.ssl, bio, bio);
 
@@ -371,16 +373,16 @@ Resultat<Rien> CanalTls::demarrer_tls(std::string_view hote_vue, std::chrono::mi
                 texte += std::string(" (") + X509_verify_cert_error_string(verification) + ")";
             SSL_free(e.ssl);
             e.ssl = nullptr;
-            return e.echouer(Echec::Tls, texte);
+            return e.echouer(Echec::tls, texte);
         }
         const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(fin - Horloge::now());
         const int p = reste.count() > 0 ? attendre(e.fd, attente, reste) : 0;
         if (p == 0) {
             SSL_free(e.ssl);
             e.ssl = nullptr;
-            return e.echouer(Echec::Delai, "TLS handshake timed out after " + texte_duree(delai));
+            return e.echouer(Echec::delai, "TLS handshake timed out after " + texte_duree(delai));
         }
-        if (p < 0) return e.echouer(Echec::Reseau, texte_erreur_systeme(errno));
+        if (p < 0) return e.echouer(Echec::reseau, texte_erreur_systeme(errno));
     }
 }
 
@@ -414,9 +416,9 @@ Resultat<Rien> CanalTls::ecrire(std::string_view octets) {
             else if (code == SSL_ERROR_ZERO_RETURN) return e.perte();
             else if (code == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) {
                 if (errno == 0 || errno == EPIPE) return e.perte();
-                return e.echouer(Echec::Reseau, texte_erreur_systeme(errno));
+                return e.echouer(Echec::reseau, texte_erreur_systeme(errno));
             } else if (code != SSL_ERROR_WANT_WRITE)
-                return e.echouer(Echec::Tls, texte_openssl());
+                return e.echouer(Echec::tls, texte_openssl());
         } else {
             const ssize_t r = ::send(e.fd, octets.data(), octets.size(), MSG_NOSIGNAL);
             if (r >= 0) {
@@ -426,15 +428,15 @@ Resultat<Rien> CanalTls::ecrire(std::string_view octets) {
             }
             if (errno == EPIPE) return e.perte();
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                return e.echouer(Echec::Reseau, texte_erreur_systeme(errno));
+                return e.echouer(Echec::reseau, texte_erreur_systeme(errno));
         }
         const Etat::Attente a = e.attente();
         const int p = a.delai.count() > 0 ? attendre(e.fd, attente, a.delai) : 0;
         if (p == 0 && a.echeance && e.trop_lent_plutot_que_muet()) return e.trop_lent();
         if (p == 0)
-            return e.echouer(Echec::Delai,
+            return e.echouer(Echec::delai,
                              "Timed out: the server took no data for " + texte_duree(e.inactivite));
-        if (p < 0) return e.echouer(Echec::Reseau, texte_erreur_systeme(errno));
+        if (p < 0) return e.echouer(Echec::reseau, texte_erreur_systeme(errno));
     }
     return Rien{};
 }
@@ -448,7 +450,7 @@ Resultat<Rien> CanalTls::ligne(std::string& dest, std::size_t max) {
         const auto fin = dispo.find('\n');
         const std::size_t pris = fin == std::string_view::npos ? dispo.size() : fin;
         // Allow one byte more than max for the CR that may end the line.
-        if (longueur + pris > max + 1) return erreur(std::string(kLigneTropLongue) + std::to_string(max) + " bytes");
+        if (longueur + pris > max + 1) return ligne_trop_longue(max);
         dest.append(dispo.substr(0, pris));
         longueur += pris;
         if (fin != std::string_view::npos) {
@@ -457,7 +459,7 @@ Resultat<Rien> CanalTls::ligne(std::string& dest, std::size_t max) {
                 dest.pop_back();
                 --longueur;
             }
-            if (longueur > max) return erreur(std::string(kLigneTropLongue) + std::to_string(max) + " bytes");
+            if (longueur > max) return ligne_trop_longue(max);
             return Rien{};
         }
         e.debut = e.tampon.size();
@@ -490,11 +492,11 @@ Resultat<Rien> CanalTls::octets(std::string& dest, std::size_t n) {
     return Rien{};
 }
 
-Echec CanalTls::dernier_echec() const { return etat_ ? etat_->echec : Echec::Fermee; }
+Echec CanalTls::dernier_echec() const { return etat_ ? etat_->echec : Echec::fermee; }
 
 void CanalTls::fermer() {
     if (!etat_) return;
-    if (etat_->ssl && etat_->echec == Echec::Aucun) {
+    if (etat_->ssl && etat_->echec == Echec::aucun) {
         ERR_clear_error();
         SSL_shutdown(etat_->ssl);
         ERR_clear_error();

@@ -14,7 +14,7 @@
 namespace velquin::mail::reseau {
 
 // What went wrong in the last failed call, for callers that sort errors by kind.
-enum class Echec { Aucun, Resolution, Connexion, Tls, Reseau, Fermee, Delai };
+enum class Echec { aucun, resolution, connexion, tls, reseau, fermee, delai };
 
 class CanalTls final : public Source {
 public:

@@ -2,6 +2,10 @@
 
 namespace velquin::mail::reseau {
 
+Erreur ligne_trop_longue(std::size_t max) {
+    return erreur("Line longer than " + std::to_string(max) + " bytes", NatureErreur::ligne_trop_longue);
+}
+
 Resultat<Rien> SourceMemoire::ligne(std::string& dest, std::size_t max) {
     const auto fin = reste_.find('\n');
     if (fin == std::string_view::npos) {
@@ -10,7 +14,7 @@ Resultat<Rien> SourceMemoire::ligne(std::string& dest, std::size_t max) {
     }
     std::size_t longueur = fin;
     if (longueur > 0 && reste_[longueur - 1] == '\r') --longueur;
-    if (longueur > max) return erreur(std::string(kLigneTropLongue) + std::to_string(max) + " bytes");
+    if (longueur > max) return ligne_trop_longue(max);
     dest.append(reste_.substr(0, longueur));
     reste_.remove_prefix(fin + 1);
     return Rien{};

@@ -23,8 +23,8 @@ public:
 
 // Text of the end of the bytes (the peer closed the connection).
 inline constexpr std::string_view kFinDeFlux = "Connection Lost";
-// How the error of a line longer than allowed begins.
-inline constexpr std::string_view kLigneTropLongue = "Line longer than ";
+// "Line longer than {max} bytes", of kind ligne_trop_longue.
+Erreur ligne_trop_longue(std::size_t max);
 
 // A source over bytes held in memory; its end reads as kFinDeFlux.
 class SourceMemoire final : public Source {

@@ -73,14 +73,14 @@ struct Connexion::Etat {
     }
 
     Erreur echec_reseau(const Erreur& e) {
-        if (canal.dernier_echec() == reseau::Echec::Tls) return rompre(genre("tls error", e.texte));
+        if (canal.dernier_echec() == reseau::Echec::tls) return rompre(genre("tls error", e.texte));
         return rompre(genre("network error", e.texte));
     }
 
     Resultat<Reponse> lire() {
         auto r = lire_reponse(canal);
         if (!r) {
-            if (canal.dernier_echec() != reseau::Echec::Aucun) return echec_reseau(r.erreur());
+            if (canal.dernier_echec() != reseau::Echec::aucun) return echec_reseau(r.erreur());
             return rompre(genre("response error", r.texte_erreur()));
         }
         return r;

@@ -7,9 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/base/resultat.hpp"
 #include "plateforme/base/fichiers_embarques.hpp"
-#include "plateforme/base/minisign.hpp"
 #include "plateforme/base/permissions.hpp"
 #include "plateforme/base/version.hpp"
 
@@ -37,10 +35,6 @@ struct ReglagesMiseAJour {
     std::string cle_publique;         // base64 of the minisign public key text
     std::string mode_installation;    // "passive"
     bool http_local_permis;           // tests: http://127.0.0.1 endpoints allowed
-    // Checks a package's signature (verifier_minisign, which the program
-    // reaches through the part it loads on first use); none refuses every package.
-    Resultat<Rien> (*verifier)(const ClePubliqueMinisign&, const SignatureMinisign&,
-                               std::span<const std::uint8_t>) = nullptr;
 };
 
 struct Configuration {

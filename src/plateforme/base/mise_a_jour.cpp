@@ -159,8 +159,7 @@ Resultat<std::vector<std::uint8_t>> telecharger_mise_a_jour(const ReglagesMiseAJ
     auto paquet = telecharger_adresse(r, m.url, std::move(progres));
     if (!paquet) return paquet.erreur();
     if (paquet->empty()) return erreur("Téléchargement incomplet");
-    if (r.verifier == nullptr) return erreur("Vérification de signature indisponible");
-    if (auto v = r.verifier(*cle, *sig, *paquet); !v) return v.erreur();
+    if (auto v = verifier_minisign(*cle, *sig, *paquet); !v) return v.erreur();
     return paquet;
 }
 

@@ -1,5 +1,4 @@
-// The signature check itself, over libsodium: built apart from the readers
-// so that the program loads libsodium only when it checks a package.
+// The signature check itself, over libsodium (the readers need none).
 
 #include <sodium.h>
 

@@ -52,7 +52,7 @@ void requete(WebKitURISchemeRequest* req, gpointer donnees) {
     auto ouvert = ouvrir_fichier_ordinaire(*fichier, O_RDONLY);
     struct stat st {};
     if (!ouvert || ::fstat(ouvert->get(), &st) != 0) {
-        bool special = !ouvert && ouvert.texte_erreur() == kPasFichierOrdinaire;
+        bool special = !ouvert && ouvert.nature_erreur() == NatureErreur::pas_fichier_ordinaire;
         terminer_requete(req, 404, "text/plain; charset=utf-8",
                          std::string(special ? kPasFichierOrdinaire : "Fichier introuvable"));
     } else {

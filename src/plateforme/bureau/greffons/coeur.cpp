@@ -17,8 +17,6 @@ constexpr std::string_view kEvenements = "core:event:default";
 constexpr std::string_view kFenetre = "core:window:default";
 constexpr std::string_view kChemins = "core:path:default";
 
-using M = Mode;
-
 Resultat<Rien> emettre(const Contexte& ctx, std::optional<std::string> nom, std::optional<Json> charge) {
     if (!nom || nom->empty()) return erreur("Nom d'événement manquant");
     bureau_de(ctx).emettre(std::move(*nom), charge ? json_compact(*charge) : "null");
@@ -67,15 +65,21 @@ auto sur_fenetre(F f) {
 Greffon greffon_application() {
     Greffon g;
     g.operations = {
-        {"plugin:app|name", M::sync,
-         operation([](const Contexte& c) { return Resultat<std::string>(bureau_de(c).configuration().nom_produit); }),
-         {kApp}},
-        {"plugin:app|version", M::sync,
-         operation([](const Contexte& c) { return Resultat<std::string>(bureau_de(c).configuration().version_texte); }),
-         {kApp}},
-        {"plugin:app|identifier", M::sync,
-         operation([](const Contexte& c) { return Resultat<std::string>(bureau_de(c).configuration().identifiant); }),
-         {kApp}},
+        {.nom = "plugin:app|name", .mode = Mode::fenetre,
+         .operation = operation([](const Contexte& c) {
+             return Resultat<std::string>(bureau_de(c).configuration().nom_produit);
+         }),
+         .permissions = {kApp}},
+        {.nom = "plugin:app|version", .mode = Mode::fenetre,
+         .operation = operation([](const Contexte& c) {
+             return Resultat<std::string>(bureau_de(c).configuration().version_texte);
+         }),
+         .permissions = {kApp}},
+        {.nom = "plugin:app|identifier", .mode = Mode::fenetre,
+         .operation = operation([](const Contexte& c) {
+             return Resultat<std::string>(bureau_de(c).configuration().identifiant);
+         }),
+         .permissions = {kApp}},
     };
     return g;
 }
@@ -85,10 +89,15 @@ Greffon greffon_evenements() {
     // Listeners live in the page; listen and unlisten only confirm.
     auto confirmer = [] { return Resultat<Rien>(Rien{}); };
     g.operations = {
-        {"plugin:event|emit", M::sync, operation(&emettre, arg::texte_optionnel("event"), arg::valeur_optionnelle("payload")),
-         {kEvenements}},
-        {"plugin:event|listen", M::sync, operation(confirmer), {kEvenements}},
-        {"plugin:event|unlisten", M::sync, operation(confirmer), {kEvenements}},
+        {.nom = "plugin:event|emit", .mode = Mode::fenetre,
+         .operation = operation(&emettre, arg::texte_optionnel("event"), arg::valeur_optionnelle("payload")),
+         .permissions = {kEvenements}},
+        {.nom = "plugin:event|listen", .mode = Mode::fenetre,
+         .operation = operation(confirmer),
+         .permissions = {kEvenements}},
+        {.nom = "plugin:event|unlisten", .mode = Mode::fenetre,
+         .operation = operation(confirmer),
+         .permissions = {kEvenements}},
     };
     return g;
 }
@@ -96,28 +105,32 @@ Greffon greffon_evenements() {
 Greffon greffon_fenetre() {
     Greffon g;
     g.operations = {
-        {"plugin:window|title", M::sync, operation(sur_fenetre([](Fenetre& f) -> Resultat<std::string> {
+        {.nom = "plugin:window|title", .mode = Mode::fenetre,
+         .operation = operation(sur_fenetre([](Fenetre& f) -> Resultat<std::string> {
              const char* t = gtk_window_get_title(GTK_WINDOW(f.fenetre));
              return std::string(t != nullptr ? t : "");
          })),
-         {kFenetre}},
-        {"plugin:window|inner_size", M::sync, operation(sur_fenetre([](Fenetre& f) -> Resultat<JsonOrdonne> {
+         .permissions = {kFenetre}},
+        {.nom = "plugin:window|inner_size", .mode = Mode::fenetre,
+         .operation = operation(sur_fenetre([](Fenetre& f) -> Resultat<JsonOrdonne> {
              GtkAllocation r;
              gtk_widget_get_allocation(GTK_WIDGET(f.vue), &r);
              return JsonOrdonne{{"width", r.width}, {"height", r.height}};
          })),
-         {kFenetre}},
-        {"plugin:window|is_maximized", M::sync, operation(sur_fenetre([](Fenetre& f) -> Resultat<bool> {
+         .permissions = {kFenetre}},
+        {.nom = "plugin:window|is_maximized", .mode = Mode::fenetre,
+         .operation = operation(sur_fenetre([](Fenetre& f) -> Resultat<bool> {
              return static_cast<bool>(gtk_window_is_maximized(GTK_WINDOW(f.fenetre)));
          })),
-         {kFenetre}},
-        {"plugin:window|toggle_maximize", M::sync, operation(sur_fenetre([](Fenetre& f) -> Resultat<Rien> {
+         .permissions = {kFenetre}},
+        {.nom = "plugin:window|toggle_maximize", .mode = Mode::fenetre,
+         .operation = operation(sur_fenetre([](Fenetre& f) -> Resultat<Rien> {
              GtkWindow* w = GTK_WINDOW(f.fenetre);
              if (gtk_window_is_maximized(w)) gtk_window_unmaximize(w);
              else gtk_window_maximize(w);
              return Rien{};
          })),
-         {kFenetre}},
+         .permissions = {kFenetre}},
     };
     return g;
 }
@@ -125,9 +138,12 @@ Greffon greffon_fenetre() {
 Greffon greffon_chemins() {
     Greffon g;
     g.operations = {
-        {"plugin:path|resolve_directory", M::sync, operation(&resoudre_dossier, arg::texte_optionnel("directory")),
-         {kChemins}},
-        {"plugin:path|join", M::sync, operation(&joindre, arg::valeur_optionnelle("paths")), {kChemins}},
+        {.nom = "plugin:path|resolve_directory", .mode = Mode::fenetre,
+         .operation = operation(&resoudre_dossier, arg::texte_optionnel("directory")),
+         .permissions = {kChemins}},
+        {.nom = "plugin:path|join", .mode = Mode::fenetre,
+         .operation = operation(&joindre, arg::valeur_optionnelle("paths")),
+         .permissions = {kChemins}},
     };
     return g;
 }

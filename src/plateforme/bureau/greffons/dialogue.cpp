@@ -161,12 +161,21 @@ Greffon greffon_dialogue() {
     Greffon g;
     constexpr std::string_view kPermission = "dialog:default";
     g.operations = {
-        {"plugin:dialog|message", Mode::sync, operation_boite({"okLabel", "OK"}, {"", ""}), {kPermission}},
-        {"plugin:dialog|ask", Mode::sync, operation_boite({"yesLabel", "Oui"}, {"noLabel", "Non"}), {kPermission}},
-        {"plugin:dialog|confirm", Mode::sync, operation_boite({"okLabel", "OK"}, {"cancelLabel", "Annuler"}),
-         {kPermission}},
-        {"plugin:dialog|open", Mode::sync, operation_selecteur(false), {kPermission}},
-        {"plugin:dialog|save", Mode::sync, operation_selecteur(true), {kPermission}},
+        {.nom = "plugin:dialog|message", .mode = Mode::fenetre,
+         .operation = operation_boite({"okLabel", "OK"}, {"", ""}),
+         .permissions = {kPermission}},
+        {.nom = "plugin:dialog|ask", .mode = Mode::fenetre,
+         .operation = operation_boite({"yesLabel", "Oui"}, {"noLabel", "Non"}),
+         .permissions = {kPermission}},
+        {.nom = "plugin:dialog|confirm", .mode = Mode::fenetre,
+         .operation = operation_boite({"okLabel", "OK"}, {"cancelLabel", "Annuler"}),
+         .permissions = {kPermission}},
+        {.nom = "plugin:dialog|open", .mode = Mode::fenetre,
+         .operation = operation_selecteur(false),
+         .permissions = {kPermission}},
+        {.nom = "plugin:dialog|save", .mode = Mode::fenetre,
+         .operation = operation_selecteur(true),
+         .permissions = {kPermission}},
     };
     return g;
 }

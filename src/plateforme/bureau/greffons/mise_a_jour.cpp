@@ -73,18 +73,21 @@ Greffon greffon_mise_a_jour() {
     auto e = std::make_shared<EtatMaj>();
     constexpr std::string_view kPermission = "updater:default";
     g.operations = {
-        {"plugin:updater|check", Mode::reseau, operation([e](const Contexte& ctx) { return verifier(ctx, *e); }),
-         {kPermission}},
-        {"plugin:updater|download", Mode::reseau,
-         operation([e](const Contexte& ctx) { return telecharger(bureau_de(ctx), *e); }), {kPermission}},
-        {"plugin:updater|install", Mode::async,
-         operation([e](const Contexte& ctx) { return installer(bureau_de(ctx), *e); }), {kPermission}},
-        {"plugin:updater|download_and_install", Mode::reseau,
-         operation([e](const Contexte& ctx) -> Resultat<Rien> {
+        {.nom = "plugin:updater|check", .mode = Mode::reseau,
+         .operation = operation([e](const Contexte& ctx) { return verifier(ctx, *e); }),
+         .permissions = {kPermission}},
+        {.nom = "plugin:updater|download", .mode = Mode::reseau,
+         .operation = operation([e](const Contexte& ctx) { return telecharger(bureau_de(ctx), *e); }),
+         .permissions = {kPermission}},
+        {.nom = "plugin:updater|install", .mode = Mode::taches,
+         .operation = operation([e](const Contexte& ctx) { return installer(bureau_de(ctx), *e); }),
+         .permissions = {kPermission}},
+        {.nom = "plugin:updater|download_and_install", .mode = Mode::reseau,
+         .operation = operation([e](const Contexte& ctx) -> Resultat<Rien> {
              if (auto r = telecharger(bureau_de(ctx), *e); !r) return r;
              return installer(bureau_de(ctx), *e);
          }),
-         {kPermission}},
+         .permissions = {kPermission}},
     };
     return g;
 }

@@ -79,12 +79,15 @@ Greffon greffon_notification() {
     };
     constexpr std::string_view kPermission = "notification:default";
     g.operations = {
-        {"plugin:notification|is_permission_granted", Mode::sync,
-         operation([] { return Resultat<bool>(true); }), {kPermission}},
-        {"plugin:notification|request_permission", Mode::sync,
-         operation([] { return Resultat<std::string>("granted"); }), {kPermission}},
-        {"plugin:notification|notify", Mode::sync,
-         operation(&notifier, arg::texte_optionnel("title"), arg::texte_optionnel("body")), {kPermission}},
+        {.nom = "plugin:notification|is_permission_granted", .mode = Mode::fenetre,
+         .operation = operation([] { return Resultat<bool>(true); }),
+         .permissions = {kPermission}},
+        {.nom = "plugin:notification|request_permission", .mode = Mode::fenetre,
+         .operation = operation([] { return Resultat<std::string>("granted"); }),
+         .permissions = {kPermission}},
+        {.nom = "plugin:notification|notify", .mode = Mode::fenetre,
+         .operation = operation(&notifier, arg::texte_optionnel("title"), arg::texte_optionnel("body")),
+         .permissions = {kPermission}},
     };
     return g;
 }

@@ -63,12 +63,15 @@ Resultat<Rien> montrer_element(std::optional<std::string> chemin) {
 Greffon greffon_ouvreur() {
     Greffon g;
     g.operations = {
-        {"plugin:opener|open_url", Mode::sync, operation(&ouvrir_url, arg::texte_optionnel("url")),
-         {"opener:default", "opener:allow-open-url"}},
-        {"plugin:opener|open_path", Mode::sync, operation(&ouvrir_chemin, arg::texte_optionnel("path")),
-         {"opener:allow-open-path"}},
-        {"plugin:opener|reveal_item_in_dir", Mode::sync, operation(&montrer_element, arg::texte_optionnel("path")),
-         {"opener:default"}},
+        {.nom = "plugin:opener|open_url", .mode = Mode::fenetre,
+         .operation = operation(&ouvrir_url, arg::texte_optionnel("url")),
+         .permissions = {"opener:default", "opener:allow-open-url"}},
+        {.nom = "plugin:opener|open_path", .mode = Mode::fenetre,
+         .operation = operation(&ouvrir_chemin, arg::texte_optionnel("path")),
+         .permissions = {"opener:allow-open-path"}},
+        {.nom = "plugin:opener|reveal_item_in_dir", .mode = Mode::fenetre,
+         .operation = operation(&montrer_element, arg::texte_optionnel("path")),
+         .permissions = {"opener:default"}},
     };
     return g;
 }

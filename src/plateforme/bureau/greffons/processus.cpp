@@ -33,7 +33,11 @@ Resultat<Rien> relancer(const Contexte& ctx) {
 
 Greffon greffon_processus() {
     Greffon g;
-    g.operations = {{"plugin:process|restart", Mode::sync, operation(&relancer), {"process:allow-restart"}}};
+    g.operations = {
+        {.nom = "plugin:process|restart", .mode = Mode::fenetre,
+         .operation = operation(&relancer),
+         .permissions = {"process:allow-restart"}},
+    };
     return g;
 }
 
