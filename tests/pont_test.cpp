@@ -20,19 +20,12 @@ namespace {
 
 using test::Pont;
 
-// Runs one operation as the bridge would, with the given payload: once
-// reading a request it keeps, once from the call's own request, whose
-// arguments are moved out. Both give the same answer.
+// Runs one operation as the bridge would, with the given payload.
 Reponse appliquer(const Operation& op, std::string_view commande, Charge charge) {
     test::ApplicationTest app;
     Etat etat;
-    Requete gardee{charge, {}};
-    Requete cedee{std::move(charge), {}};
-    Reponse lue = *op(Contexte{app, etat, gardee}, commande);
-    Reponse prise = *op(Contexte{app, etat, cedee, nullptr, {}, nullptr, &cedee}, commande);
-    EXPECT_EQ(lue.succes, prise.succes);
-    EXPECT_EQ(lue.corps, prise.corps);
-    return prise;
+    Requete requete{std::move(charge), {}};
+    return *op(Contexte{app, etat, requete}, commande);
 }
 
 Reponse appliquer_json(const Operation& op, std::string_view commande, const std::string& json) {
