@@ -1,12 +1,11 @@
 #include "plateforme/bureau/bureau.hpp"
 
-#include "plateforme/base/fil_principal.hpp"
-
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
 #include "plateforme/base/application_locale.hpp"
+#include "plateforme/base/fil_principal.hpp"
 #include "lib/pont/commande.hpp"
 #include "plateforme/base/permissions.hpp"
 #include "plateforme/base/tenu.hpp"

@@ -4,20 +4,15 @@
 
 #include "plateforme/bureau/transport_ipc.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <exception>
-#include <new>
-#include <functional>
 #include <memory>
-#include <mutex>
+#include <new>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "lib/pont/corps_en_pieces.hpp"
