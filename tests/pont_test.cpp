@@ -6,12 +6,16 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <future>
 #include <thread>
 
 #include "app/table_commandes.hpp"
+#include "lib/pont/corps_en_pieces.hpp"
 #include "lib/pont/entetes.hpp"
+#include "lib/pont/file_synchrone.hpp"
 #include "lib/pont/pool_extensible.hpp"
 #include "support.hpp"
 
@@ -300,6 +304,58 @@ TEST(Dispatch, SyncSurLeFilAppelantAsyncSurLeRuntime) {
     Appel inconnu{"nope", Requete{Json::object(), {}}, std::make_shared<test::ApplicationTest>(),
                   [](Reponse) { FAIL() << "unknown command answered by the handler"; }};
     EXPECT_FALSE(gestionnaire_commandes(std::move(inconnu), services));
+}
+
+// A sync call whose body is still arriving waits for it off the calling
+// thread, and the sync calls behind it (their bodies whole) still run after
+// it, on the calling thread; a body that is not JSON is answered in its turn.
+TEST(Dispatch, SyncAttendSonCorpsDansLOrdreDesAppels) {
+    const auto ici = std::this_thread::get_id();
+    auto fil = [ici](std::string t) { return Resultat<std::string>(t + (std::this_thread::get_id() == ici ? "" : "!")); };
+    TableCommandes table({{"sync", Mode::sync, operation(fil, arg::texte("t"))}});
+    auto etat = std::make_shared<Etat>();
+    Runtime runtime(2, 1);
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> retours;
+    auto file = std::make_shared<FileSynchrone>([&](std::function<void()> f) {
+        std::lock_guard l(m);
+        retours.push_back(std::move(f));
+        cv.notify_one();
+    });
+    Services services{etat, &runtime, &table, {}, file};
+
+    std::vector<std::string> ordre;
+    auto appeler = [&](Requete requete) {
+        traiter_appel(Appel{"sync", std::move(requete), std::make_shared<test::ApplicationTest>(),
+                            [&](Reponse r) { ordre.push_back(r.corps); }},
+                      services);
+    };
+    auto lent = std::make_shared<CorpsEnPieces>(8);
+    const std::string debut = R"({"t":"a)";
+    lent->ajouter(Octets(debut.begin(), debut.end()));
+    appeler(Requete(false, {}, lent));
+    appeler(Requete{Json{{"t", "b"}}});
+    appeler(Requete(false, {}, corps_entier(Octets{'{'})));
+    appeler(Requete{Json{{"t", "c"}}});
+    EXPECT_TRUE(ordre.empty());
+    const std::string fin = R"(b"})";
+    lent->ajouter(Octets(fin.begin(), fin.end()));
+    lent->finir();
+    for (int i = 0; i < 4; ++i) {
+        std::function<void()> f;
+        {
+            std::unique_lock l(m);
+            ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return !retours.empty(); }));
+            f = std::move(retours.front());
+            retours.pop_front();
+        }
+        f();
+    }
+    EXPECT_EQ(ordre, (std::vector<std::string>{R"("ab")", R"("b")", "Corps JSON illisible", R"("c")"}));
+    // Once the file is empty again, a whole body runs at once.
+    appeler(Requete{Json{{"t", "d"}}});
+    EXPECT_EQ(ordre.back(), R"("d")");
 }
 
 // One route for commands and plugin operations: a row's permissions are

@@ -49,7 +49,8 @@ std::optional<std::string> lire_requete(const Commande& commande, Requete& reque
     return std::nullopt;
 }
 
-// The call is served once, from its own copy: its arguments are moved out.
+// The call is served once: its body is read as the row takes it, then the
+// owner runs and answers.
 void servir(const Commande& commande, Appel& appel, Etat& etat, Runtime* runtime) {
     try {
         if (auto echec = lire_requete(commande, appel.requete)) {
