@@ -6,12 +6,16 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <future>
 #include <thread>
 
 #include "app/table_commandes.hpp"
+#include "lib/pont/corps_en_pieces.hpp"
 #include "lib/pont/entetes.hpp"
+#include "lib/pont/file_synchrone.hpp"
 #include "lib/pont/pool_extensible.hpp"
 #include "support.hpp"
 
@@ -20,19 +24,12 @@ namespace {
 
 using test::Pont;
 
-// Runs one operation as the bridge would, with the given payload: once
-// reading a request it keeps, once from the call's own request, whose
-// arguments are moved out. Both give the same answer.
+// Runs one operation as the bridge would, with the given payload.
 Reponse appliquer(const Operation& op, std::string_view commande, Charge charge) {
     test::ApplicationTest app;
     Etat etat;
-    Requete gardee{charge, {}};
-    Requete cedee{std::move(charge), {}};
-    Reponse lue = *op(Contexte{app, etat, gardee}, commande);
-    Reponse prise = *op(Contexte{app, etat, cedee, nullptr, {}, nullptr, &cedee}, commande);
-    EXPECT_EQ(lue.succes, prise.succes);
-    EXPECT_EQ(lue.corps, prise.corps);
-    return prise;
+    Requete requete{std::move(charge), {}};
+    return *op(Contexte{app, etat, requete}, commande);
 }
 
 Reponse appliquer_json(const Operation& op, std::string_view commande, const std::string& json) {
@@ -303,6 +300,58 @@ TEST(Dispatch, SyncSurLeFilAppelantAsyncSurLeRuntime) {
     EXPECT_NE(reponse.corps, ici);
     EXPECT_NE(fil_reponse, std::this_thread::get_id());
     EXPECT_EQ(reponse.corps, std::to_string(std::hash<std::thread::id>{}(fil_reponse)));
+}
+
+// A sync call whose body is still arriving waits for it off the calling
+// thread, and the sync calls behind it (their bodies whole) still run after
+// it, on the calling thread; a body that is not JSON is answered in its turn.
+TEST(Dispatch, SyncAttendSonCorpsDansLOrdreDesAppels) {
+    const auto ici = std::this_thread::get_id();
+    auto fil = [ici](std::string t) { return Resultat<std::string>(t + (std::this_thread::get_id() == ici ? "" : "!")); };
+    TableCommandes table({{.nom = "sync", .mode = Mode::fenetre, .operation = operation(fil, arg::texte("t"))}});
+    auto etat = std::make_shared<Etat>();
+    Runtime runtime(2, 1);
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> retours;
+    auto file = std::make_shared<FileSynchrone>([&](std::function<void()> f) {
+        std::lock_guard l(m);
+        retours.push_back(std::move(f));
+        cv.notify_one();
+    });
+    Services services{etat, &runtime, &table, {}, file};
+
+    std::vector<std::string> ordre;
+    auto appeler = [&](Requete requete) {
+        traiter_appel(Appel{"sync", std::move(requete), std::make_shared<test::ApplicationTest>(),
+                            [&](Reponse r) { ordre.push_back(r.corps); }},
+                      services);
+    };
+    auto lent = std::make_shared<CorpsEnPieces>(8);
+    const std::string debut = R"({"t":"a)";
+    lent->ajouter(Octets(debut.begin(), debut.end()));
+    appeler(Requete(false, {}, lent));
+    appeler(Requete{Json{{"t", "b"}}});
+    appeler(Requete(false, {}, corps_entier(Octets{'{'})));
+    appeler(Requete{Json{{"t", "c"}}});
+    EXPECT_TRUE(ordre.empty());
+    const std::string fin = R"(b"})";
+    lent->ajouter(Octets(fin.begin(), fin.end()));
+    lent->finir();
+    for (int i = 0; i < 4; ++i) {
+        std::function<void()> f;
+        {
+            std::unique_lock l(m);
+            ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(10), [&] { return !retours.empty(); }));
+            f = std::move(retours.front());
+            retours.pop_front();
+        }
+        f();
+    }
+    EXPECT_EQ(ordre, (std::vector<std::string>{R"("ab")", R"("b")", "Corps JSON illisible", R"("c")"}));
+    // Once the file is empty again, a whole body runs at once.
+    appeler(Requete{Json{{"t", "d"}}});
+    EXPECT_EQ(ordre.back(), R"("d")");
 }
 
 // One route for commands and plugin operations: a row's permissions are

@@ -42,6 +42,42 @@ const appel = e => window.velquin.invoke('sauvegarde_ajouter', octets, {headers:
 Promise.all([appel({id: 'inconnue', nom: 'x'}), appel({id, nom: 'gros.bin', compresser: '1'})]).then(done);
 """
 
+# Two tiny bodies, each announced by its Velquin-Taille as arguments[0] bytes.
+ANNONCE = """
+const taille = String(arguments[0]);
+const appel = (nom, corps, entetes) =>
+  fetch('velquin://localhost/__ipc__/' + nom, {method: 'POST', body: corps, headers: entetes})
+    .then(async r => [r.status, await r.text()]);
+Promise.all([
+  appel('journal_erreur', '{"texte":"annonce"}', {'Velquin-Charge': 'json', 'Velquin-Taille': taille}),
+  appel('ecrire_upload', new Uint8Array([1, 2]),
+        {'Velquin-Charge': 'brute', 'Velquin-Taille': taille, marque: 'plm', nom: 'annonce.png'}),
+]).then(done, e => done(String(e)));
+"""
+
+
+def memoire_kio(pid, champ):
+    """A field of /proc/<pid>/status in KiB (VmRSS, VmHWM)."""
+    with open("/proc/%d/status" % pid) as f:
+        for ligne in f:
+            if ligne.startswith(champ + ":"):
+                return int(ligne.split()[1])
+    return 0
+
+
+def pid_programme(session):
+    """The program's process: the driver's child running it."""
+    for p in session.processus:
+        r = subprocess.run(["ps", "-o", "pid=", "--ppid", str(p.pid)], capture_output=True, text=True)
+        for e in (int(x) for x in r.stdout.split()):
+            try:
+                if os.path.realpath("/proc/%d/exe" % e) == os.path.realpath(PROGRAMME):
+                    return e
+            except OSError:
+                pass
+    return None
+
+
 LIRE = """
 fetch(arguments[0]).then(async r => done({statut: r.status, texte: await r.text(),
                                           type: r.headers.get('Content-Type')}),
@@ -400,6 +436,24 @@ Promise.all([v.invoke('ecrire_fichier', {chemin, base64: b64}),
         self.assertIn("ok", r, r)
         with open(r["ok"], "rb") as f:
             self.assertEqual(f.read(), b"\x89PNG-octets")
+
+    def test_taille_annoncee_sans_reserve(self):
+        # A size the page announces is only a hint: tiny bodies announced as
+        # 1 GiB are answered as usual and the window's process never holds
+        # anything near that much.
+        pid = pid_programme(self.s)
+        self.assertIsNotNone(pid)
+        self.assertEqual(self.appeler("preparer_marque", {"marque": "plm", "nom": "PLM", "description": "x"}),
+                         {"ok": None})
+        with open("/proc/%d/clear_refs" % pid, "w") as f:
+            f.write("5")  # the peak starts again from the present level
+        avant = memoire_kio(pid, "VmRSS")
+        r = self.s.script_async(ANNONCE, 1 << 30)
+        self.assertEqual(r[0], [200, "null"], r)
+        self.assertEqual(r[1][0], 200, r)
+        with open(json.loads(r[1][1]), "rb") as f:
+            self.assertEqual(f.read(), b"\x01\x02")
+        self.assertLess(memoire_kio(pid, "VmHWM") - avant, 256 * 1024)
 
     def test_evenements_du_cote_local(self):
         bin_ = os.path.join(self.s.home, ".local", "bin")

@@ -17,7 +17,6 @@
 #include "lib/systeme/descripteur.hpp"
 #include "lib/systeme/erreur_systeme.hpp"
 #include "lib/systeme/ouverture.hpp"
-#include "lib/base/pages_enormes.hpp"
 #include "lib/texte/base64.hpp"
 #include "lib/texte/utf8.hpp"
 
@@ -45,13 +44,11 @@ Resultat<JsonTexte> lire_fichier(const std::string& chemin) {
     // tells a file that grew.
     std::size_t capacite = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536;
     std::unique_ptr<std::uint8_t[]> octets(new std::uint8_t[capacite]);
-    conseiller_pages_enormes(octets.get(), capacite);
     std::size_t total = 0;
     for (;;) {
         if (total == capacite) {
             std::size_t plus = std::min<std::size_t>(capacite * 2, kTailleMaxLecture + 1);
             std::unique_ptr<std::uint8_t[]> autre(new std::uint8_t[plus]);
-            conseiller_pages_enormes(autre.get(), plus);
             std::memcpy(autre.get(), octets.get(), total);
             octets = std::move(autre);
             capacite = plus;
@@ -70,7 +67,6 @@ Resultat<JsonTexte> lire_fichier(const std::string& chemin) {
     // alphabet needs no JSON escape), encoded in place.
     JsonTexte reponse;
     reponse.texte.reserve(base64_taille(total) + 2);
-    conseiller_pages_enormes(reponse.texte.data(), reponse.texte.capacity());
     reponse.texte.resize(base64_taille(total) + 2);
     reponse.texte.front() = '"';
     base64_encoder_dans({octets.get(), total}, reponse.texte.data() + 1);

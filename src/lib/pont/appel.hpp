@@ -1,6 +1,7 @@
 #pragma once
 // One command call as the transport hands it to the bridge, and its answer.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,21 +18,54 @@
 namespace velquin {
 
 
-// A payload is either a JSON value or raw bytes.
+// A body read whole: the JSON arguments, or a file's raw bytes.
 using Charge = std::variant<Json, Octets>;
 
 // Request headers, as received (names in any letter case).
 using Entetes = std::vector<std::pair<std::string, std::string>>;
 
+// A call's request: its headers and its body, which arrives in pieces. The
+// route reads it whole into `charge` before the owner runs, unless the row
+// takes the pieces themselves (then `charge` holds no bytes).
 struct Requete {
-    Charge charge;
-    Entetes entetes;
-    // For a row that takes its body in pieces: the body, `charge` then holds
-    // no bytes.
-    std::shared_ptr<CorpsEnPieces> pieces = {};
+    // No body: JSON null.
+    Requete() : Requete(Charge{}) {}
+    // As the transport hands it: raw bytes or JSON, still to be read.
+    Requete(bool brute, Entetes e, std::shared_ptr<CorpsEnPieces> p)
+        : entetes(std::move(e)), pieces(std::move(p)), brute_(brute) {
+        if (brute_) charge = Octets{};
+    }
+    // A body given whole: raw bytes become its one piece; a JSON value is
+    // the arguments already read. With `p`, the body is `p` and `c` tells
+    // only its kind.
+    Requete(Charge c, Entetes e = {}, std::shared_ptr<CorpsEnPieces> p = {})
+        : entetes(std::move(e)), brute_(std::holds_alternative<Octets>(c)) {
+        if (p) {
+            pieces = std::move(p);
+            if (brute_) charge = Octets{};
+        } else if (brute_) {
+            pieces = corps_entier(std::move(std::get<Octets>(c)));
+            charge = Octets{};
+        } else {
+            pieces = corps_entier({});
+            charge = std::move(c);
+            lue_ = true;
+        }
+    }
 
-    bool brute() const { return std::holds_alternative<Octets>(charge); }
+    Entetes entetes;
+    std::shared_ptr<CorpsEnPieces> pieces;
+    Charge charge;
+
+    bool brute() const { return brute_; }
+    // Whether `charge` holds the body read whole.
+    bool lue() const { return lue_; }
+    void marquer_lue() { lue_ = true; }
     const Octets& octets() const { return std::get<Octets>(charge); }
+
+private:
+    bool brute_ = false;
+    bool lue_ = false;
 };
 
 // The one answer of a call: compact JSON text on success, the error text on failure.
@@ -52,6 +86,9 @@ struct Appel {
     Repondeur repondeur;
     // The label of the calling window, whose grants allow plugin operations.
     std::string fenetre = {};
+    // Told, for a sync row, the time it held the calling thread once routed
+    // (tracing).
+    std::function<void(std::chrono::steady_clock::duration)> sur_fil = {};
 };
 
 }  // namespace velquin

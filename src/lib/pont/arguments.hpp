@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "lib/pont/appel.hpp"
@@ -29,9 +28,6 @@ struct Contexte {
     std::string_view fenetre = {};
     // The call's responder, for owners that answer later; null outside the bridge.
     const Repondeur* repondeur = nullptr;
-    // The same request when the call owns it and reads its payload no more
-    // once its arguments are pulled: they are then moved out, not copied.
-    Requete* requete_cedee = nullptr;
 };
 
 // "invalid args `{cle}` for command `{commande}`: {interieur}"
@@ -71,48 +67,6 @@ Resultat<std::optional<T>> tirer(const Optionnel<T, Lire>& a, std::string_view c
     if (!v) return v.erreur();
     if (*v == nullptr || (*v)->is_null()) return std::optional<T>{};
     auto r = Lire(**v);
-    if (!r) return erreur(arguments_invalides(a.cle, commande, r.texte_erreur()));
-    return std::optional<T>{std::move(r).valeur()};
-}
-
-// Arguments that can be moved out of a payload: texts and whole values.
-template <class A>
-inline constexpr bool cedable = false;
-template <>
-inline constexpr bool cedable<Requis<std::string, &lecture::texte>> = true;
-template <>
-inline constexpr bool cedable<Optionnel<std::string, &lecture::texte>> = true;
-template <>
-inline constexpr bool cedable<Optionnel<Json, &lecture::valeur>> = true;
-
-// The value as Lire reads it (a text, or any value), moved out of `v`.
-template <class T, Resultat<T> (*Lire)(const Json&)>
-Resultat<T> prendre(Json& v) {
-    if constexpr (std::is_same_v<T, Json>) {
-        return T(std::move(v));
-    } else {
-        if (!v.is_string()) return Lire(v);
-        return T(std::move(v.get_ref<std::string&>()));
-    }
-}
-
-// As tirer, moving the value out of the request's payload: the same answers
-// and errors.
-template <class T, Resultat<T> (*Lire)(const Json&)>
-Resultat<T> ceder(const Requis<T, Lire>& a, std::string_view commande, Requete& requete) {
-    auto v = chercher(a.cle, commande, requete, true);
-    if (!v) return v.erreur();
-    auto r = prendre<T, Lire>(const_cast<Json&>(**v));
-    if (!r) return erreur(arguments_invalides(a.cle, commande, r.texte_erreur()));
-    return r;
-}
-
-template <class T, Resultat<T> (*Lire)(const Json&)>
-Resultat<std::optional<T>> ceder(const Optionnel<T, Lire>& a, std::string_view commande, Requete& requete) {
-    auto v = chercher(a.cle, commande, requete, false);
-    if (!v) return v.erreur();
-    if (*v == nullptr || (*v)->is_null()) return std::optional<T>{};
-    auto r = prendre<T, Lire>(const_cast<Json&>(**v));
     if (!r) return erreur(arguments_invalides(a.cle, commande, r.texte_erreur()));
     return std::optional<T>{std::move(r).valeur()};
 }

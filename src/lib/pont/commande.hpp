@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "lib/pont/arguments.hpp"
+#include "lib/pont/corps_json.hpp"
 #include "lib/base/json.hpp"
 #include "lib/base/resultat.hpp"
 
@@ -35,8 +37,8 @@ struct Commande {
     Mode mode;
     Operation operation;
     std::vector<std::string_view> permissions = {};
-    // A raw-body row whose owner reads the body in pieces as it arrives
-    // (Requete::pieces) rather than whole.
+    // A raw-body row whose owner reads the body's pieces as they arrive
+    // (Requete::pieces) rather than the body whole.
     bool corps_en_pieces = false;
 };
 
@@ -68,15 +70,7 @@ Resultat<std::tuple<typename A::Type...>> tirer_arguments(const Contexte& ctx, s
     auto tirer_tous = [&]<std::size_t... I>(std::index_sequence<I...>) {
         [[maybe_unused]] auto un = [&](const auto& a, auto& emplacement) {
             if (echec) return;
-            auto r = [&] {
-                using Arg = std::decay_t<decltype(a)>;
-                // A key read twice keeps its value for the second reader.
-                if constexpr (arg::cedable<Arg>) {
-                    if (ctx.requete_cedee != nullptr && ((args.cle == a.cle) + ...) == 1)
-                        return arg::ceder(a, commande, *ctx.requete_cedee);
-                }
-                return arg::tirer(a, commande, ctx.requete);
-            }();
+            auto r = arg::tirer(a, commande, ctx.requete);
             if (!r) echec = r.texte_erreur();
             else emplacement.emplace(std::move(r).valeur());
         };
@@ -95,9 +89,9 @@ Resultat<std::tuple<typename A::Type...>> tirer_arguments(const Contexte& ctx, s
 template <class F, class... A>
 Operation operation(F f, A... args) {
     return [f, args...](const Contexte& ctx, std::string_view commande) -> std::optional<Reponse> {
-        auto valeurs = detail::tirer_arguments(ctx, commande, args...);
-        if (!valeurs) return Reponse::echec(valeurs.texte_erreur());
         try {
+            auto valeurs = detail::tirer_arguments(ctx, commande, args...);
+            if (!valeurs) return Reponse::echec(valeurs.texte_erreur());
             return std::apply(
                 [&](auto&... v) {
                     if constexpr (std::is_invocable_v<F, const Contexte&, typename A::Type...>)
@@ -108,6 +102,8 @@ Operation operation(F f, A... args) {
                         return repondre(f(std::move(v)...));
                 },
                 *valeurs);
+        } catch (const std::bad_alloc&) {
+            return Reponse::echec(kMemoireInsuffisante);
         } catch (const std::exception& e) {
             return Reponse::echec(e.what());
         }
@@ -119,13 +115,15 @@ Operation operation(F f, A... args) {
 template <class T, class F, class... A>
 Operation operation_differee(F f, A... args) {
     return [f, args...](const Contexte& ctx, std::string_view commande) -> std::optional<Reponse> {
-        auto valeurs = detail::tirer_arguments(ctx, commande, args...);
-        if (!valeurs) return Reponse::echec(valeurs.texte_erreur());
-        Rappel<T> rappel = [repondeur = ctx.repondeur ? *ctx.repondeur : Repondeur()](Resultat<T> r) {
-            if (repondeur) repondeur(repondre(std::move(r)));
-        };
         try {
+            auto valeurs = detail::tirer_arguments(ctx, commande, args...);
+            if (!valeurs) return Reponse::echec(valeurs.texte_erreur());
+            Rappel<T> rappel = [repondeur = ctx.repondeur ? *ctx.repondeur : Repondeur()](Resultat<T> r) {
+                if (repondeur) repondeur(repondre(std::move(r)));
+            };
             std::apply([&](auto&... v) { f(ctx, rappel, std::move(v)...); }, *valeurs);
+        } catch (const std::bad_alloc&) {
+            return Reponse::echec(kMemoireInsuffisante);
         } catch (const std::exception& e) {
             return Reponse::echec(e.what());
         }
@@ -139,6 +137,8 @@ Operation operation_brute(F f) {
     return [f](const Contexte& ctx, std::string_view) -> std::optional<Reponse> {
         try {
             return repondre(f(ctx));
+        } catch (const std::bad_alloc&) {
+            return Reponse::echec(kMemoireInsuffisante);
         } catch (const std::exception& e) {
             return Reponse::echec(e.what());
         }

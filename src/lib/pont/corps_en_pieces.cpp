@@ -1,6 +1,9 @@
 #include "lib/pont/corps_en_pieces.hpp"
 
+#include <new>
 #include <utility>
+
+#include "lib/pont/corps_json.hpp"
 
 namespace velquin {
 
@@ -27,6 +30,11 @@ bool CorpsEnPieces::place_libre(std::function<void()> reprendre) {
     if (abandonne_ || pieces_.size() < pieces_max_) return true;
     reprendre_ = std::move(reprendre);
     return false;
+}
+
+bool CorpsEnPieces::complet() const {
+    std::lock_guard l(verrou_);
+    return fini_;
 }
 
 bool CorpsEnPieces::abandonne() const {
@@ -61,6 +69,25 @@ void CorpsEnPieces::abandonner() {
     std::deque<Octets>().swap(pieces_);
     Octets().swap(courante_);
     relancer(l);
+}
+
+Resultat<Octets> lire_entier(CorpsEnPieces& corps) {
+    try {
+        Octets tout;
+        for (auto piece = corps.suivant(); !piece.empty(); piece = corps.suivant())
+            tout.insert(tout.end(), piece.begin(), piece.end());
+        return tout;
+    } catch (const std::bad_alloc&) {
+        corps.abandonner();
+        return erreur(kMemoireInsuffisante);
+    }
+}
+
+std::shared_ptr<CorpsEnPieces> corps_entier(Octets octets) {
+    auto corps = std::make_shared<CorpsEnPieces>(1);
+    if (!octets.empty()) corps->ajouter(std::move(octets));
+    corps->finir();
+    return corps;
 }
 
 }  // namespace velquin

@@ -1,17 +1,19 @@
 #pragma once
-// A raw body handed over in pieces: the transport adds them as they arrive,
-// the owner takes them on its own thread. At most `pieces_max` wait at once;
-// past that the transport pauses until the owner takes one.
+// A request body, handed over in pieces: the transport adds them as they
+// arrive, the owner takes them on its own thread. At most `pieces_max` wait at
+// once; past that the transport pauses until the owner takes one.
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 
 #include "lib/base/octets.hpp"
+#include "lib/base/resultat.hpp"
 
 namespace velquin {
 
@@ -27,6 +29,8 @@ public:
     // once, from the owner's thread, when a piece is taken or the owner is done.
     bool place_libre(std::function<void()> reprendre);
     bool abandonne() const;
+    // True once the transport has added the last piece.
+    bool complet() const;
 
     // Owner's side. The next piece, valid until the next call; empty at the end.
     std::span<const std::uint8_t> suivant();
@@ -45,5 +49,12 @@ private:
     bool fini_ = false;
     bool abandonne_ = false;
 };
+
+// The body whole, its pieces appended as they are taken (the buffer grows as
+// bytes arrive); kMemoireInsuffisante's text when it cannot be held.
+Resultat<Octets> lire_entier(CorpsEnPieces& corps);
+
+// A body already whole, as one finished piece.
+std::shared_ptr<CorpsEnPieces> corps_entier(Octets octets);
 
 }  // namespace velquin

@@ -11,6 +11,7 @@
 
 #include "lib/pont/appel.hpp"
 #include "lib/pont/commande.hpp"
+#include "lib/pont/file_synchrone.hpp"
 #include "lib/pont/runtime.hpp"
 
 namespace velquin {
@@ -42,6 +43,9 @@ struct Services {
     const TableCommandes* table;
     // Grants of the windows; without it, no row that needs a permission runs.
     Permis permis = {};
+    // Where sync calls wait for their bodies; without it, a sync call reads
+    // its body on the calling thread.
+    std::shared_ptr<FileSynchrone> file_synchrone = {};
 };
 
 // "{name} not allowed on window {window}"
@@ -50,7 +54,9 @@ std::string appel_refuse(std::string_view nom, std::string_view fenetre);
 // Runs or starts the row named by the call, where its mode says. A row whose
 // permissions the window lacks is answered with appel_refuse; so is a plugin
 // name ("plugin:…") outside the table, as no grant names it; any other
-// unknown name is answered "Command {} not found".
+// unknown name is answered "Command {} not found". The body is read whole
+// before the owner runs (JSON arguments, or the bytes of a raw-body row),
+// unless the row takes its pieces as they come.
 void traiter_appel(Appel appel, const Services& services);
 
 }  // namespace velquin

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "lib/base/pages_enormes.hpp"
 
 namespace velquin {
 
@@ -71,7 +70,6 @@ Resultat<std::vector<std::uint8_t>> base64_decoder(std::string_view t) {
 
     std::vector<std::uint8_t> out;
     out.reserve(symboles / 4 * 3 + 2);
-    conseiller_pages_enormes(out.data(), out.capacity());
     std::size_t i = 0;
     for (; i + 4 <= symboles; i += 4) {
         std::uint32_t v = (std::uint32_t(kInverse[(unsigned char)t[i]]) << 18) |

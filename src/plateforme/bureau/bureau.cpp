@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "plateforme/base/application_locale.hpp"
+#include "plateforme/base/fil_principal.hpp"
 #include "lib/pont/commande.hpp"
 #include "plateforme/base/permissions.hpp"
 #include "plateforme/base/tenu.hpp"
@@ -53,6 +54,8 @@ Bureau::Bureau(plateforme::Configuration configuration, std::vector<Greffon> gre
     services_.permis = [this](std::string_view fenetre, std::span<const std::string_view> requises) {
         return plateforme::appel_permis(configuration_.autorisations, fenetre, true, requises);
     };
+    // Sync calls whose bodies are still arriving come back to the window's thread.
+    services_.file_synchrone = std::make_shared<FileSynchrone>(plateforme::sur_fil_principal);
     std::error_code ec;
     programme_ = std::filesystem::read_symlink("/proc/self/exe", ec);
 }

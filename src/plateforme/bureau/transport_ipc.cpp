@@ -4,27 +4,22 @@
 
 #include "plateforme/bureau/transport_ipc.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <exception>
-#include <functional>
 #include <memory>
-#include <mutex>
+#include <new>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "lib/pont/corps_en_pieces.hpp"
+#include "lib/pont/corps_json.hpp"
 #include "lib/pont/entetes.hpp"
 #include "lib/pont/gestionnaire.hpp"
-#include "lib/base/pages_enormes.hpp"
 #include "lib/texte/pourcent.hpp"
-#include "plateforme/base/corps_json.hpp"
 #include "plateforme/base/fil_principal.hpp"
 #include "plateforme/bureau/bureau.hpp"
 #include "plateforme/bureau/reponse_schema.hpp"
@@ -33,13 +28,15 @@ namespace velquin::bureau {
 
 namespace {
 
-// Bodies up to this size are parsed on the window's thread when no call
-// waits ahead of them; larger ones on the parsing thread.
-constexpr std::size_t kCorpsAnalyseSurPlace = 256 * 1024;
-// A size announced by the page is trusted up to this much.
-constexpr std::uint64_t kTailleAnnonceeMax = std::uint64_t{4} << 30;
+// The body comes in pieces of this size at most, and the reads pause while
+// the owner has kPiecesEnAttente of them waiting.
+constexpr std::size_t kTaillePiece = std::size_t{1} << 20;
+constexpr std::size_t kPiecesEnAttente = 8;
+// The first piece, when no size is announced.
+constexpr std::size_t kPremierePiece = std::size_t{64} << 10;
 
 // The body's size as announced: the page's own header, else Content-Length.
+// Only a hint: it sizes the first piece, within kTaillePiece.
 std::optional<std::uint64_t> taille_annoncee(const Entetes& entetes) {
     for (const char* nom : {"Velquin-Taille", "Content-Length"}) {
         const std::string* v = chercher_entete(entetes, nom);
@@ -47,51 +44,24 @@ std::optional<std::uint64_t> taille_annoncee(const Entetes& entetes) {
         char* fin = nullptr;
         errno = 0;
         unsigned long long n = std::strtoull(v->c_str(), &fin, 10);
-        if (errno == 0 && *fin == '\0' && n <= kTailleAnnonceeMax) return n;
+        if (errno == 0 && *fin == '\0') return n;
     }
     return std::nullopt;
 }
 
-// Reads the whole body once, into a buffer of the announced size when there
-// is one (one byte more tells a longer body, which then keeps growing). The
-// buffer keeps the JSON reader's spare bytes past the body, and a large one
-// takes huge pages before it is first written.
-Octets lire_corps(WebKitURISchemeRequest* req, std::optional<std::uint64_t> taille) {
-    Octets corps;
-    GInputStream* flux = webkit_uri_scheme_request_get_http_body(req);
-    if (flux == nullptr) return corps;
-    const std::size_t initiale = taille ? static_cast<std::size_t>(*taille) + 1 : 65536;
-    corps.reserve(initiale + plateforme::kRembourrageCorps);
-    conseiller_pages_enormes(corps.data(), corps.capacity());
-    corps.resize(initiale);
-    std::size_t total = 0;
-    for (;;) {
-        if (total == corps.size()) corps.resize(corps.size() + std::max<std::size_t>(corps.size() / 2, 65536));
-        gssize n = g_input_stream_read(flux, corps.data() + total, corps.size() - total, nullptr, nullptr);
-        if (n <= 0) break;
-        total += static_cast<std::size_t>(n);
-    }
-    corps.resize(total);
-    if (corps.capacity() - total < plateforme::kRembourrageCorps) corps.reserve(total + plateforme::kRembourrageCorps);
-    g_object_unref(flux);
-    return corps;
-}
-
-// A body read in pieces for a row that takes it so: the reads run one after
-// another from the window's main loop, and pause while the owner has
-// kPiecesEnAttente pieces waiting.
-constexpr std::size_t kTaillePiece = std::size_t{1} << 20;
-constexpr std::size_t kPiecesEnAttente = 8;
-
+// The reads of one body after its first piece: they run one after another
+// from the window's main loop.
 struct LectureEnPieces {
     WebKitURISchemeRequest* requete;
     GInputStream* flux;
     std::shared_ptr<CorpsEnPieces> pieces;
+    Repondeur repondre;  // for a piece whose memory cannot be had
     Octets tampon;  // the piece being filled: its first `rempli` bytes are read
     std::size_t rempli = 0;
 
-    LectureEnPieces(WebKitURISchemeRequest* r, GInputStream* f, std::shared_ptr<CorpsEnPieces> p)
-        : requete(static_cast<WebKitURISchemeRequest*>(g_object_ref(r))), flux(f), pieces(std::move(p)) {}
+    LectureEnPieces(WebKitURISchemeRequest* r, GInputStream* f, std::shared_ptr<CorpsEnPieces> p, Repondeur rep)
+        : requete(static_cast<WebKitURISchemeRequest*>(g_object_ref(r))), flux(f), pieces(std::move(p)),
+          repondre(std::move(rep)) {}
     LectureEnPieces(const LectureEnPieces&) = delete;
     LectureEnPieces& operator=(const LectureEnPieces&) = delete;
     // The last holder may be the owner's thread: WebKit's objects are let go
@@ -107,6 +77,15 @@ struct LectureEnPieces {
 void lire_piece(const std::shared_ptr<LectureEnPieces>& l);
 
 void lire_suite(const std::shared_ptr<LectureEnPieces>& l);
+
+// A piece that cannot be had ends the call with its error; the body is read
+// no further (answering lets the pieces go).
+void sans_memoire(const std::shared_ptr<LectureEnPieces>& l) {
+    Octets().swap(l->tampon);
+    l->repondre(Reponse::echec(kMemoireInsuffisante));
+    l->pieces->abandonner();
+    l->pieces->finir();
+}
 
 // The stream gives less than asked at a time: a piece is handed over once
 // full, or at the end.
@@ -139,15 +118,42 @@ void lire_suite(const std::shared_ptr<LectureEnPieces>& l) {
 void lire_piece(const std::shared_ptr<LectureEnPieces>& l) {
     bool libre = l->pieces->place_libre([l] { plateforme::sur_fil_principal([l] { lire_piece(l); }); });
     if (!libre || l->pieces->abandonne()) return;
-    l->tampon.resize(kTaillePiece);
+    try {
+        l->tampon.resize(kTaillePiece);
+    } catch (const std::bad_alloc&) {
+        sans_memoire(l);
+        return;
+    }
     lire_suite(l);
 }
 
-std::shared_ptr<CorpsEnPieces> lire_en_pieces(WebKitURISchemeRequest* req) {
+// Starts taking the body in pieces: the first one is read here, at once (a
+// small body is then whole when the call is routed), the rest as it comes.
+// Nothing is reserved past a piece, whatever size the page announces.
+std::shared_ptr<CorpsEnPieces> lire_corps(WebKitURISchemeRequest* req, std::optional<std::uint64_t> annoncee,
+                                          const Repondeur& repondre) {
     auto pieces = std::make_shared<CorpsEnPieces>(kPiecesEnAttente);
     GInputStream* flux = webkit_uri_scheme_request_get_http_body(req);
-    if (flux == nullptr) pieces->finir();
-    else lire_piece(std::make_shared<LectureEnPieces>(req, flux, pieces));
+    if (flux == nullptr) {
+        pieces->finir();
+        return pieces;
+    }
+    const std::size_t premiere =
+        annoncee ? static_cast<std::size_t>(std::min<std::uint64_t>(*annoncee + 1, kTaillePiece)) : kPremierePiece;
+    Octets tampon(premiere);
+    std::size_t rempli = 0;
+    gssize n = 1;
+    while (rempli < tampon.size() &&
+           (n = g_input_stream_read(flux, tampon.data() + rempli, tampon.size() - rempli, nullptr, nullptr)) > 0)
+        rempli += static_cast<std::size_t>(n);
+    tampon.resize(rempli);
+    if (!tampon.empty()) pieces->ajouter(std::move(tampon));
+    if (n <= 0) {
+        g_object_unref(flux);
+        pieces->finir();
+        return pieces;
+    }
+    lire_piece(std::make_shared<LectureEnPieces>(req, flux, pieces, repondre));
     return pieces;
 }
 
@@ -207,81 +213,6 @@ namespace {
 
 using Horloge = std::chrono::steady_clock;
 
-// One call between its arrival on the window's thread and its dispatch there.
-struct AppelRecu {
-    Bureau* bureau = nullptr;
-    WebKitURISchemeRequest* requete = nullptr;  // a reference held until dispatch
-    std::string commande;
-    Entetes entetes;
-    bool brute = false;
-    Octets corps;
-    std::shared_ptr<CorpsEnPieces> pieces;  // the body, for a row that takes it in pieces
-    std::optional<Charge> charge;  // empty: a JSON body that could not be read
-    Repondeur repondre;
-    Horloge::time_point arrivee;
-    Horloge::duration sur_fil{};  // time spent on the window's thread
-
-    AppelRecu() = default;
-    AppelRecu(const AppelRecu&) = delete;
-    AppelRecu& operator=(const AppelRecu&) = delete;
-    ~AppelRecu() {
-        if (requete != nullptr) g_object_unref(requete);
-    }
-};
-
-// Calls wait here, in order, while their bodies are parsed on one thread of
-// their own; each comes back to the window's thread in the same order, so
-// synchronous commands still run in the order of their calls.
-class FileAnalyse {
-public:
-    ~FileAnalyse() {
-        {
-            std::lock_guard l(verrou_);
-            fin_ = true;
-        }
-        cv_.notify_all();
-        if (fil_.joinable()) fil_.join();
-    }
-
-    void poster(std::function<void()> travail) {
-        {
-            std::lock_guard l(verrou_);
-            if (!fil_.joinable()) fil_ = std::thread([this] { boucle(); });
-            file_.push_back(std::move(travail));
-        }
-        cv_.notify_one();
-    }
-
-private:
-    void boucle() {
-        for (;;) {
-            std::function<void()> travail;
-            {
-                std::unique_lock l(verrou_);
-                cv_.wait(l, [&] { return fin_ || !file_.empty(); });
-                if (file_.empty()) return;
-                travail = std::move(file_.front());
-                file_.pop_front();
-            }
-            travail();
-        }
-    }
-
-    std::mutex verrou_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> file_;
-    bool fin_ = false;
-    std::thread fil_;
-};
-
-FileAnalyse& file_analyse() {
-    static FileAnalyse file;
-    return file;
-}
-
-// Calls handed to the parsing thread and not yet dispatched (window's thread only).
-std::size_t en_attente = 0;
-
 bool tracer_ipc() {
     static const bool oui = std::getenv("VELQUIN_TRACE_IPC") != nullptr;
     return oui;
@@ -289,48 +220,7 @@ bool tracer_ipc() {
 
 double us(Horloge::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-void analyser(AppelRecu& a) {
-    if (a.brute) {
-        a.charge = Charge(std::move(a.corps));
-        return;
-    }
-    if (auto j = plateforme::lire_corps_json(a.corps)) a.charge = Charge(std::move(*j));
-    Octets().swap(a.corps);
-}
-
-// The call's dispatch, on the window's thread, once its arguments are ready.
-void distribuer(AppelRecu& a) {
-    Bureau& b = *a.bureau;
-    const std::string& commande = a.commande;
-    Repondeur& repondre = a.repondre;
-    Fenetre* fenetre = b.fenetre_de(webkit_uri_scheme_request_get_web_view(a.requete));
-    if (fenetre == nullptr) {
-        repondre(Reponse::echec("Appel de " + commande + " refusé : origine non autorisée"));
-        return;
-    }
-    if (!a.charge) {
-        repondre(Reponse::echec("Corps JSON illisible"));
-        return;
-    }
-    Charge& charge = *a.charge;
-
-    traiter_appel(Appel{commande, Requete{std::move(charge), std::move(a.entetes), std::move(a.pieces)}, b.application(), repondre,
-                        fenetre->libelle},
-                  b.services());
-}
-
-void distribuer_et_tracer(AppelRecu& a) {
-    auto debut = Horloge::now();
-    distribuer(a);
-    a.sur_fil += Horloge::now() - debut;
-    if (tracer_ipc())
-        std::fprintf(stderr, "velquin: ipc %s fil-fenetre %.0f us\n", a.commande.c_str(), us(a.sur_fil));
-}
-
-}  // namespace
-
-void traiter_ipc(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_code) {
-    const auto arrivee = Horloge::now();
+void traiter(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_code, Horloge::time_point arrivee) {
     const char* methode = webkit_uri_scheme_request_get_http_method(req);
     if (methode == nullptr || std::string_view(methode) != "POST") {
         terminer_requete(req, 405, "text/plain", std::string("Méthode refusée"));
@@ -345,52 +235,46 @@ void traiter_ipc(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_co
                          "Appel de " + commande + " refusé : origine non autorisée");
         return;
     }
-    // WebKit's objects stay on this thread: the body is taken here, whole,
-    // or in pieces as it comes for a row that takes it so.
-    const Commande* ligne = b.services().table->trouver(commande);
-    std::shared_ptr<CorpsEnPieces> pieces;
-    Octets corps;
-    if (type_charge == "brute" && ligne != nullptr && ligne->corps_en_pieces) pieces = lire_en_pieces(req);
-    else corps = lire_corps(req, taille_annoncee(entetes));
-    auto a = std::make_shared<AppelRecu>();
-    a->bureau = &b;
-    a->requete = static_cast<WebKitURISchemeRequest*>(g_object_ref(req));
-    a->commande = std::move(commande);
-    a->entetes = std::move(entetes);
-    a->brute = type_charge == "brute";
-    a->corps = std::move(corps);
-    a->repondre = repondeur_pour(req);
-    if (pieces) {
+    // WebKit's objects stay on this thread: the body is read here, in
+    // pieces as it comes, and the route decides how its row takes it.
+    auto attente = std::make_shared<std::shared_ptr<CorpsEnPieces>>();
+    Repondeur repondre = [inner = repondeur_pour(req), attente](Reponse r) {
         // Once answered, the rest of the body is not read.
-        a->repondre = [inner = std::move(a->repondre), pieces](Reponse r) {
-            pieces->abandonner();
-            inner(std::move(r));
-        };
-        a->pieces = std::move(pieces);
-    }
-    a->arrivee = arrivee;
+        if (*attente) (*attente)->abandonner();
+        inner(std::move(r));
+    };
     if (tracer_ipc()) {
-        a->repondre = [inner = std::move(a->repondre), nom = a->commande, arrivee](Reponse r) {
+        repondre = [inner = std::move(repondre), nom = commande, arrivee](Reponse r) {
             std::fprintf(stderr, "velquin: ipc %s reponse %.0f us\n", nom.c_str(), us(Horloge::now() - arrivee));
             inner(std::move(r));
         };
     }
-
-    if (en_attente == 0 && (a->brute || a->corps.size() <= kCorpsAnalyseSurPlace)) {
-        analyser(*a);
-        a->sur_fil = Horloge::now() - arrivee;
-        distribuer_et_tracer(*a);
-        return;
+    try {
+        auto pieces = lire_corps(req, taille_annoncee(entetes), repondre);
+        *attente = pieces;
+        Appel appel{std::move(commande), Requete(type_charge == "brute", std::move(entetes), std::move(pieces)),
+                    b.application(), repondre, fenetre->libelle};
+        if (tracer_ipc()) {
+            // The window's thread: the arrival up to routing, then the row's own time on it.
+            appel.sur_fil = [nom = appel.commande, avant = Horloge::now() - arrivee](Horloge::duration d) {
+                std::fprintf(stderr, "velquin: ipc %s fil-fenetre %.0f us\n", nom.c_str(), us(avant + d));
+            };
+        }
+        traiter_appel(std::move(appel), b.services());
+    } catch (const std::bad_alloc&) {
+        repondre(Reponse::echec(kMemoireInsuffisante));
     }
-    a->sur_fil = Horloge::now() - arrivee;
-    ++en_attente;
-    file_analyse().poster([a] {
-        analyser(*a);
-        plateforme::sur_fil_principal([a] {
-            --en_attente;
-            distribuer_et_tracer(*a);
-        });
-    });
+}
+
+}  // namespace
+
+void traiter_ipc(Bureau& b, WebKitURISchemeRequest* req, std::string_view nom_code) {
+    const auto arrivee = Horloge::now();
+    try {
+        traiter(b, req, nom_code, arrivee);
+    } catch (const std::bad_alloc&) {
+        terminer_requete(req, 400, "text/plain; charset=utf-8", std::string(kMemoireInsuffisante));
+    }
 }
 
 }  // namespace velquin::bureau

@@ -5,24 +5,26 @@
 #include <cstring>
 #include <string>
 
-#include "plateforme/base/corps_json.hpp"
+#include "lib/pont/corps_json.hpp"
 
-namespace velquin::plateforme {
+namespace velquin {
 namespace {
 
-std::optional<Json> lire(const std::string& texte) {
+Resultat<Json> lire(const std::string& texte) {
     return lire_corps_json({reinterpret_cast<const std::uint8_t*>(texte.data()), texte.size()});
 }
 
-// The body as the transport keeps it: in a vector whose spare capacity, just
-// past the body's last byte, holds the padding of the in-place reader; here
-// bytes that would close or extend the text if they were read as part of it.
-std::optional<Json> lire_en_place(const std::string& texte) {
-    Octets corps(texte.size() + kRembourrageCorps, '"');
-    for (std::size_t i = texte.size(); i < corps.size(); i += 4) corps[i] = '}';
-    std::memcpy(corps.data(), texte.data(), texte.size());
-    corps.resize(texte.size());
-    return lire_corps_json(corps);
+// The body as the transport hands it: in pieces, here of uneven sizes (1 to
+// 7 bytes, then larger), so that tokens, escapes and UTF-8 sequences are cut
+// across them.
+Resultat<Json> lire_en_pieces(const std::string& texte) {
+    std::size_t i = 0, n = 0;
+    return lire_corps_json([&]() -> std::span<const std::uint8_t> {
+        std::size_t taille = std::min(texte.size() - i, ++n < 64 ? n % 7 + 1 : 65536);
+        std::span<const std::uint8_t> piece(reinterpret_cast<const std::uint8_t*>(texte.data()) + i, taille);
+        i += taille;
+        return piece;
+    });
 }
 
 std::string imbrique(int niveaux) {
@@ -30,8 +32,10 @@ std::string imbrique(int niveaux) {
 }
 
 TEST(CorpsJson, VideMalFormeEtProfondeur) {
-    EXPECT_EQ(lire(""), Json::object());
-    EXPECT_EQ(lire(R"({"chemin":"[[[{{{"})"), Json::parse(R"({"chemin":"[[[{{{"})"));
+    EXPECT_EQ(*lire(""), Json::object());
+    EXPECT_EQ(*lire_en_pieces(""), Json::object());
+    EXPECT_EQ(lire("{").texte_erreur(), "Corps JSON illisible");
+    EXPECT_EQ(*lire(R"({"chemin":"[[[{{{"})"), Json::parse(R"({"chemin":"[[[{{{"})"));
     EXPECT_FALSE(lire("{"));
     EXPECT_FALSE(lire("\xff\xfe"));
     // Nesting is bounded: a deep body would overflow the stack of the
@@ -64,9 +68,9 @@ std::string signature(const Json& j) {
     return j.dump();
 }
 
-// Large bodies take another reader: whatever they hold, the value (types
-// included) or the refusal is the JSON library's.
-TEST(CorpsJson, GrosCorpsLusCommeLaBibliotheque) {
+// Whatever a body holds, whole or cut in pieces, small or large, the value
+// (types included) or the refusal is the JSON library's.
+TEST(CorpsJson, LusCommeLaBibliotheque) {
     const std::string remplissage(300 * 1024, 'x');
     const std::string cas[] = {
         "0", "-0", "-5", "7", "18446744073709551615", "18446744073709551616", "-9223372036854775808",
@@ -75,11 +79,11 @@ TEST(CorpsJson, GrosCorpsLusCommeLaBibliotheque) {
         "\"\xff\"", "\"\x01\"", "[1,2,{\"a\":[null]}]", "01", "1.", "+1", "[1,]", "nan",
     };
     for (const std::string& valeur : cas) {
-        for (const std::string& texte : {R"({"v":)" + valeur + R"(,"p":")" + remplissage + "\"}",
+        for (const std::string& texte : {R"({"v":)" + valeur + "}", R"({"v":)" + valeur + R"(,"p":")" + remplissage + "\"}",
                                          R"({"v":1,"v":)" + valeur + R"(,"p":")" + remplissage + "\"}",
                                          "\xef\xbb\xbf[" + valeur + ",\"" + remplissage + "\"]"}) {
             Json attendu = Json::parse(texte, nullptr, false);
-            for (const auto& lu : {lire(texte), lire_en_place(texte)}) {
+            for (const auto& lu : {lire(texte), lire_en_pieces(texte)}) {
                 if (attendu.is_discarded()) {
                     EXPECT_FALSE(lu) << valeur;
                 } else {
@@ -91,14 +95,13 @@ TEST(CorpsJson, GrosCorpsLusCommeLaBibliotheque) {
     }
     EXPECT_TRUE(lire(imbrique(kProfondeurCorpsMax) + std::string(300 * 1024, ' ')));
     EXPECT_FALSE(lire(imbrique(kProfondeurCorpsMax + 1) + std::string(300 * 1024, ' ')));
-    // A body cut short is refused, whatever lies past its end.
-    for (const char* fin : {"", "\\", "x\\", "\\u00"}) {
+    // A body cut short is refused.
+    for (const char* fin : {"", "\\", "x\\", "\\u00", "\xc3"}) {
         const std::string coupe = R"({"p":")" + remplissage + fin;
         EXPECT_FALSE(lire(coupe)) << fin;
-        EXPECT_FALSE(lire_en_place(coupe)) << fin;
-        EXPECT_FALSE(lire_en_place(coupe + "\"")) << fin;
+        EXPECT_FALSE(lire_en_pieces(coupe)) << fin;
     }
 }
 
 }  // namespace
-}  // namespace velquin::plateforme
+}  // namespace velquin
