@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -17,7 +18,6 @@
 #include "lib/fichiers/fichier_texte.hpp"
 #include "lib/livraisons/parcours.hpp"
 #include "lib/marques/dossier_marque.hpp"
-#include "lib/systeme/descripteur.hpp"
 #include "lib/systeme/ouverture.hpp"
 #include "lib/texte/chaine_json.hpp"
 #include "lib/texte/utf8.hpp"
@@ -31,13 +31,28 @@ namespace {
 constexpr const char* kLegendes[] = {"Description.txt", "Légende.txt", "legendes.txt"};
 
 // A caption file of an open delivery folder: a regular file (links
-// followed) read whole as UTF-8 text.
+// followed) of at most LEGENDE_OCTETS_MAX bytes, read whole as UTF-8 text.
+// A larger one is left out like one that cannot be read.
 std::optional<std::string> lire_legende(int dossier, const char* nom) {
     auto fd = ouvrir_fichier_ordinaire(dossier, nom, O_RDONLY);
     if (!fd) return std::nullopt;
-    auto texte = lire_entierement(fd->get());
-    if (!texte || !utf8_valide(*texte)) return std::nullopt;
-    return std::move(*texte);
+    struct stat st {};
+    if (::fstat(fd->get(), &st) != 0 || st.st_size > static_cast<off_t>(LEGENDE_OCTETS_MAX)) return std::nullopt;
+    // The file may grow after the look at its size: one byte past the bound
+    // is enough to tell.
+    std::string texte;
+    char tampon[65536];
+    for (;;) {
+        const std::size_t reste = LEGENDE_OCTETS_MAX + 1 - texte.size();
+        ssize_t n = ::read(fd->get(), tampon, std::min(sizeof tampon, reste));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        texte.append(tampon, static_cast<std::size_t>(n));
+        if (texte.size() > LEGENDE_OCTETS_MAX) return std::nullopt;
+    }
+    if (!utf8_valide(texte)) return std::nullopt;
+    return texte;
 }
 
 // The first readable caption; only names the listing holds are tried, unless
@@ -59,18 +74,16 @@ Livraison livraison(int sorties, const std::string& chemin_sorties, const Entree
     std::string chemin = chemin_sorties;
     if (!chemin.empty() && chemin.back() != '/') chemin += '/';
     chemin += e.nom;
-    int fd = ::openat(sorties, e.nom.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
+    if (auto d = DossierOuvert::ouvrir(sorties, e.nom.c_str())) {
         std::vector<EntreeDossier> noms;
         bool liste = parcourir_medias(
-            fd, chemin, 2,
-            [&](int, const EntreeDossier&, const std::string& p, Genre g) {
-                (g == Genre::image ? l.images : l.videos).push_back(utf8_remplacer(p));
+            *d, chemin, 2,
+            [&](int, const EntreeDossier&, const std::string& p, TypeMedia t) {
+                (t == TypeMedia::image ? l.images : l.videos).push_back(utf8_remplacer(p));
             },
             &noms);
-        l.legende = legende(fd, liste ? &noms : nullptr);
-        ::close(fd);
-    } else if ((fd = ::openat(sorties, e.nom.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) >= 0) {
+        l.legende = legende(d->fd(), liste ? &noms : nullptr);
+    } else if (int fd = ::openat(sorties, e.nom.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
         // A folder that cannot be listed may still let its captions be read.
         l.legende = legende(fd, nullptr);
         ::close(fd);
@@ -170,10 +183,11 @@ Resultat<std::vector<Livraison>> livraisons(const std::string& marque) {
     std::vector<Livraison> liste;
     if (chemin_avec_nul(*dossier)) return liste;
     const fs::path chemin_sorties = *dossier / "sorties";
-    int sorties = ::open(chemin_sorties.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (sorties < 0) return liste;
+    auto dossier_sorties = DossierOuvert::ouvrir(AT_FDCWD, chemin_sorties.c_str());
+    if (!dossier_sorties) return liste;
+    const int sorties = dossier_sorties->fd();
     std::vector<EntreeDossier> entrees;
-    lister_dossier(sorties, entrees);
+    dossier_sorties->lister(entrees);
     // Many folders are walked by several threads, each taking the next
     // entry; the results keep the listing order.
     std::vector<std::optional<Livraison>> trouvees(entrees.size());
@@ -202,7 +216,6 @@ Resultat<std::vector<Livraison>> livraisons(const std::string& marque) {
     }
     travailler();
     aides.clear();
-    ::close(sorties);
     if (panne) std::rethrow_exception(panne);
     liste.reserve(trouvees.size());
     for (auto& l : trouvees)

@@ -3,13 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <algorithm>
-#include <array>
+#include <optional>
+#include <utility>
 #include <string_view>
 
 #include "lib/fichiers/chemins.hpp"
@@ -23,20 +23,20 @@ namespace fs = std::filesystem;
 namespace {
 
 // The file's kind by the extension of its name, ASCII capitals folded.
-Genre genre(std::string_view nom) {
+TypeMedia type_media(std::string_view nom) {
     auto point = nom.rfind('.');
-    if (point == std::string_view::npos || point == 0) return Genre::autre;
+    if (point == std::string_view::npos || point == 0) return TypeMedia::autre;
     auto ext = nom.substr(point + 1);
-    if (ext.size() < 3 || ext.size() > 4) return Genre::autre;
+    if (ext.size() < 3 || ext.size() > 4) return TypeMedia::autre;
     char bas[4];
     for (std::size_t i = 0; i < ext.size(); ++i) {
         char c = ext[i];
         bas[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
     std::string_view e(bas, ext.size());
-    if (e == "png" || e == "jpg" || e == "jpeg" || e == "webp") return Genre::image;
-    if (e == "mp4" || e == "mov" || e == "m4v") return Genre::video;
-    return Genre::autre;
+    if (e == "png" || e == "jpg" || e == "jpeg" || e == "webp") return TypeMedia::image;
+    if (e == "mp4" || e == "mov" || e == "m4v") return TypeMedia::video;
+    return TypeMedia::autre;
 }
 
 void joindre(std::string& chemin, std::string_view nom) {
@@ -53,26 +53,47 @@ bool est_dossier(int parent, const EntreeDossier& e) {
     return ::fstatat(parent, e.nom.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
-struct Parcours {
-    const std::function<void(int, const EntreeDossier&, const std::string&, Genre)>& trouve;
-    std::vector<EntreeDossier>* noms_racine;
+// A folder's identity: the same device and inode is the same folder,
+// whatever path or link led there.
+using Identite = std::pair<dev_t, ino_t>;
 
-    bool dossier(int fd, std::string& chemin, unsigned profondeur, bool racine) {
+std::optional<Identite> identite(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return Identite{st.st_dev, st.st_ino};
+}
+
+struct Parcours {
+    const MediaTrouve& trouve;
+    std::vector<EntreeDossier>* noms_racine;
+    // The folders from the top down to the one being walked.
+    std::vector<Identite> ancetres;
+
+    bool deja_sur_le_chemin(const Identite& id) const {
+        return std::find(ancetres.begin(), ancetres.end(), id) != ancetres.end();
+    }
+
+    bool dossier(DossierOuvert& d, std::string& chemin, unsigned profondeur, bool racine) {
         std::vector<EntreeDossier> entrees;
-        if (!lister_dossier(fd, entrees)) return false;
+        if (!d.lister(entrees)) return false;
         std::sort(entrees.begin(), entrees.end(),
                   [](const EntreeDossier& a, const EntreeDossier& b) { return a.nom < b.nom; });
         const std::size_t longueur = chemin.size();
         for (const auto& e : entrees) {
             joindre(chemin, e.nom);
-            if (profondeur > 0 && e.nom[0] != '.' && est_dossier(fd, e)) {
-                int sous = ::openat(fd, e.nom.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-                if (sous >= 0) {
-                    dossier(sous, chemin, profondeur - 1, false);
-                    ::close(sous);
+            if (profondeur > 0 && e.nom[0] != '.' && est_dossier(d.fd(), e)) {
+                // A folder that cannot be opened, or that leads back up the
+                // path (a looping link), is left out.
+                if (auto sous = DossierOuvert::ouvrir(d.fd(), e.nom.c_str())) {
+                    auto id = identite(sous->fd());
+                    if (id && !deja_sur_le_chemin(*id)) {
+                        ancetres.push_back(*id);
+                        dossier(*sous, chemin, profondeur - 1, false);
+                        ancetres.pop_back();
+                    }
                 }
-            } else if (Genre g = genre(e.nom); g != Genre::autre) {
-                trouve(fd, e, chemin, g);
+            } else if (TypeMedia t = type_media(e.nom); t != TypeMedia::autre) {
+                trouve(d.fd(), e, chemin, t);
             }
             chemin.resize(longueur);
         }
@@ -83,44 +104,52 @@ struct Parcours {
 
 }  // namespace
 
-bool lister_dossier(int fd, std::vector<EntreeDossier>& entrees) {
-    // The descriptor read straight, one system call per buffer of entries.
-    alignas(dirent64) char tampon[32768];
+std::optional<DossierOuvert> DossierOuvert::ouvrir(int parent, const char* nom) {
+    int fd = ::openat(parent, nom, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    DIR* flux = ::fdopendir(fd);
+    if (flux == nullptr) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return DossierOuvert(flux);
+}
+
+DossierOuvert::~DossierOuvert() {
+    if (flux_ != nullptr) ::closedir(flux_);
+}
+
+bool DossierOuvert::lister(std::vector<EntreeDossier>& entrees) {
     for (;;) {
-        long n = ::syscall(SYS_getdents64, fd, tampon, sizeof tampon);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        for (long p = 0; p < n;) {
-            const auto* e = reinterpret_cast<const dirent64*>(tampon + p);
-            p += e->d_reclen;
-            std::string_view nom = e->d_name;
-            if (nom == "." || nom == "..") continue;
-            entrees.push_back({std::string(nom), e->d_type});
-        }
+        errno = 0;
+        const dirent* e = ::readdir(flux_);
+        if (e == nullptr) return errno == 0;
+        std::string_view nom = e->d_name;
+        if (nom == "." || nom == "..") continue;
+        entrees.push_back({std::string(nom), e->d_type});
     }
 }
 
-bool parcourir_medias(int fd, const std::string& chemin, unsigned profondeur,
-                      const std::function<void(int, const EntreeDossier&, const std::string&, Genre)>& trouve,
-                      std::vector<EntreeDossier>* noms_racine) {
+bool parcourir_medias(DossierOuvert& dossier, const std::string& chemin, unsigned profondeur,
+                      const MediaTrouve& trouve, std::vector<EntreeDossier>* noms_racine) {
+    Parcours p{trouve, noms_racine, {}};
+    if (auto id = identite(dossier.fd())) p.ancetres.push_back(*id);
     std::string courant = chemin;
-    return Parcours{trouve, noms_racine}.dossier(fd, courant, profondeur, true);
+    return p.dossier(dossier, courant, profondeur, true);
 }
 
 void medias_dossier(const fs::path& dossier, unsigned profondeur, std::vector<std::string>* images,
                     std::vector<std::string>* videos, std::vector<EntreeDossier>* noms_racine) {
     if (chemin_avec_nul(dossier)) return;
-    int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return;
+    auto d = DossierOuvert::ouvrir(AT_FDCWD, dossier.c_str());
+    if (!d) return;
     parcourir_medias(
-        fd, dossier.native(), profondeur,
-        [&](int, const EntreeDossier&, const std::string& chemin, Genre g) {
-            auto* liste = g == Genre::image ? images : videos;
+        *d, dossier.native(), profondeur,
+        [&](int, const EntreeDossier&, const std::string& chemin, TypeMedia t) {
+            auto* liste = t == TypeMedia::image ? images : videos;
             if (liste != nullptr) liste->push_back(utf8_remplacer(chemin));
         },
         noms_racine);
-    ::close(fd);
 }
 
 std::vector<std::string> images_depuis(const fs::path& marque, std::uint64_t depuis, const std::string& sous_dossier,
@@ -128,15 +157,14 @@ std::vector<std::string> images_depuis(const fs::path& marque, std::uint64_t dep
     std::vector<std::string> recentes;
     fs::path dossier = marque / sous_dossier;
     if (chemin_avec_nul(dossier)) return recentes;
-    int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return recentes;
-    parcourir_medias(fd, dossier.native(), 4, [&](int parent, const EntreeDossier& e, const std::string& chemin, Genre g) {
-        if (g != Genre::image || (retenir && !retenir(chemin))) return;
+    auto d = DossierOuvert::ouvrir(AT_FDCWD, dossier.c_str());
+    if (!d) return recentes;
+    parcourir_medias(*d, dossier.native(), 4, [&](int parent, const EntreeDossier& e, const std::string& chemin, TypeMedia t) {
+        if (t != TypeMedia::image || (retenir && !retenir(chemin))) return;
         struct stat st {};
         if (::fstatat(parent, e.nom.c_str(), &st, 0) != 0 || st.st_mtim.tv_sec < 0) return;
         if (static_cast<std::uint64_t>(st.st_mtim.tv_sec) >= depuis) recentes.push_back(utf8_remplacer(chemin));
     });
-    ::close(fd);
     std::sort(recentes.begin(), recentes.end());
     return recentes;
 }
