@@ -74,16 +74,18 @@ Livraison livraison(int sorties, const std::string& chemin_sorties, const Entree
     std::string chemin = chemin_sorties;
     if (!chemin.empty() && chemin.back() != '/') chemin += '/';
     chemin += e.nom;
-    if (auto d = DossierOuvert::ouvrir(sorties, e.nom.c_str())) {
+    int fd = ::openat(sorties, e.nom.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
         std::vector<EntreeDossier> noms;
         bool liste = parcourir_medias(
-            *d, chemin, 2,
+            fd, chemin, 2,
             [&](int, const EntreeDossier&, const std::string& p, TypeMedia t) {
                 (t == TypeMedia::image ? l.images : l.videos).push_back(utf8_remplacer(p));
             },
             &noms);
-        l.legende = legende(d->fd(), liste ? &noms : nullptr);
-    } else if (int fd = ::openat(sorties, e.nom.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        l.legende = legende(fd, liste ? &noms : nullptr);
+        ::close(fd);
+    } else if ((fd = ::openat(sorties, e.nom.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) >= 0) {
         // A folder that cannot be listed may still let its captions be read.
         l.legende = legende(fd, nullptr);
         ::close(fd);
@@ -183,11 +185,10 @@ Resultat<std::vector<Livraison>> livraisons(const std::string& marque) {
     std::vector<Livraison> liste;
     if (chemin_avec_nul(*dossier)) return liste;
     const fs::path chemin_sorties = *dossier / "sorties";
-    auto dossier_sorties = DossierOuvert::ouvrir(AT_FDCWD, chemin_sorties.c_str());
-    if (!dossier_sorties) return liste;
-    const int sorties = dossier_sorties->fd();
+    int sorties = ::open(chemin_sorties.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (sorties < 0) return liste;
     std::vector<EntreeDossier> entrees;
-    dossier_sorties->lister(entrees);
+    lister_dossier(sorties, entrees);
     // Many folders are walked by several threads, each taking the next
     // entry; the results keep the listing order.
     std::vector<std::optional<Livraison>> trouvees(entrees.size());
@@ -216,6 +217,7 @@ Resultat<std::vector<Livraison>> livraisons(const std::string& marque) {
     }
     travailler();
     aides.clear();
+    ::close(sorties);
     if (panne) std::rethrow_exception(panne);
     liste.reserve(trouvees.size());
     for (auto& l : trouvees)

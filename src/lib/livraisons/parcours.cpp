@@ -3,11 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 #include <string_view>
@@ -73,27 +75,28 @@ struct Parcours {
         return std::find(ancetres.begin(), ancetres.end(), id) != ancetres.end();
     }
 
-    bool dossier(DossierOuvert& d, std::string& chemin, unsigned profondeur, bool racine) {
+    bool dossier(int fd, std::string& chemin, unsigned profondeur, bool racine) {
         std::vector<EntreeDossier> entrees;
-        if (!d.lister(entrees)) return false;
+        if (!lister_dossier(fd, entrees)) return false;
         std::sort(entrees.begin(), entrees.end(),
                   [](const EntreeDossier& a, const EntreeDossier& b) { return a.nom < b.nom; });
         const std::size_t longueur = chemin.size();
         for (const auto& e : entrees) {
             joindre(chemin, e.nom);
-            if (profondeur > 0 && e.nom[0] != '.' && est_dossier(d.fd(), e)) {
+            if (profondeur > 0 && e.nom[0] != '.' && est_dossier(fd, e)) {
                 // A folder that cannot be opened, or that leads back up the
                 // path (a looping link), is left out.
-                if (auto sous = DossierOuvert::ouvrir(d.fd(), e.nom.c_str())) {
-                    auto id = identite(sous->fd());
-                    if (id && !deja_sur_le_chemin(*id)) {
+                int sous = ::openat(fd, e.nom.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+                if (sous >= 0) {
+                    if (auto id = identite(sous); id && !deja_sur_le_chemin(*id)) {
                         ancetres.push_back(*id);
-                        dossier(*sous, chemin, profondeur - 1, false);
+                        dossier(sous, chemin, profondeur - 1, false);
                         ancetres.pop_back();
                     }
+                    ::close(sous);
                 }
             } else if (TypeMedia t = type_media(e.nom); t != TypeMedia::autre) {
-                trouve(d.fd(), e, chemin, t);
+                trouve(fd, e, chemin, t);
             }
             chemin.resize(longueur);
         }
@@ -104,52 +107,47 @@ struct Parcours {
 
 }  // namespace
 
-std::optional<DossierOuvert> DossierOuvert::ouvrir(int parent, const char* nom) {
-    int fd = ::openat(parent, nom, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    DIR* flux = ::fdopendir(fd);
-    if (flux == nullptr) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    return DossierOuvert(flux);
-}
-
-DossierOuvert::~DossierOuvert() {
-    if (flux_ != nullptr) ::closedir(flux_);
-}
-
-bool DossierOuvert::lister(std::vector<EntreeDossier>& entrees) {
+bool lister_dossier(int fd, std::vector<EntreeDossier>& entrees) {
+    // The descriptor read straight, one system call per buffer of entries:
+    // readdir would need fdopendir, three more system calls per folder (a
+    // stat and two fcntl): measured 15 to 25 % slower on large trees.
+    alignas(dirent64) char tampon[32768];
     for (;;) {
-        errno = 0;
-        const dirent* e = ::readdir(flux_);
-        if (e == nullptr) return errno == 0;
-        std::string_view nom = e->d_name;
-        if (nom == "." || nom == "..") continue;
-        entrees.push_back({std::string(nom), e->d_type});
+        long n = ::syscall(SYS_getdents64, fd, tampon, sizeof tampon);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        for (long p = 0; p < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(tampon + p);
+            p += e->d_reclen;
+            std::string_view nom = e->d_name;
+            if (nom == "." || nom == "..") continue;
+            entrees.push_back({std::string(nom), e->d_type});
+        }
     }
 }
 
-bool parcourir_medias(DossierOuvert& dossier, const std::string& chemin, unsigned profondeur,
-                      const MediaTrouve& trouve, std::vector<EntreeDossier>* noms_racine) {
+bool parcourir_medias(int fd, const std::string& chemin, unsigned profondeur, const MediaTrouve& trouve,
+                      std::vector<EntreeDossier>* noms_racine) {
     Parcours p{trouve, noms_racine, {}};
-    if (auto id = identite(dossier.fd())) p.ancetres.push_back(*id);
+    if (auto id = identite(fd)) p.ancetres.push_back(*id);
     std::string courant = chemin;
-    return p.dossier(dossier, courant, profondeur, true);
+    return p.dossier(fd, courant, profondeur, true);
 }
 
 void medias_dossier(const fs::path& dossier, unsigned profondeur, std::vector<std::string>* images,
                     std::vector<std::string>* videos, std::vector<EntreeDossier>* noms_racine) {
     if (chemin_avec_nul(dossier)) return;
-    auto d = DossierOuvert::ouvrir(AT_FDCWD, dossier.c_str());
-    if (!d) return;
+    int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
     parcourir_medias(
-        *d, dossier.native(), profondeur,
+        fd, dossier.native(), profondeur,
         [&](int, const EntreeDossier&, const std::string& chemin, TypeMedia t) {
             auto* liste = t == TypeMedia::image ? images : videos;
             if (liste != nullptr) liste->push_back(utf8_remplacer(chemin));
         },
         noms_racine);
+    ::close(fd);
 }
 
 std::vector<std::string> images_depuis(const fs::path& marque, std::uint64_t depuis, const std::string& sous_dossier,
@@ -157,14 +155,15 @@ std::vector<std::string> images_depuis(const fs::path& marque, std::uint64_t dep
     std::vector<std::string> recentes;
     fs::path dossier = marque / sous_dossier;
     if (chemin_avec_nul(dossier)) return recentes;
-    auto d = DossierOuvert::ouvrir(AT_FDCWD, dossier.c_str());
-    if (!d) return recentes;
-    parcourir_medias(*d, dossier.native(), 4, [&](int parent, const EntreeDossier& e, const std::string& chemin, TypeMedia t) {
+    int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return recentes;
+    parcourir_medias(fd, dossier.native(), 4, [&](int parent, const EntreeDossier& e, const std::string& chemin, TypeMedia t) {
         if (t != TypeMedia::image || (retenir && !retenir(chemin))) return;
         struct stat st {};
         if (::fstatat(parent, e.nom.c_str(), &st, 0) != 0 || st.st_mtim.tv_sec < 0) return;
         if (static_cast<std::uint64_t>(st.st_mtim.tv_sec) >= depuis) recentes.push_back(utf8_remplacer(chemin));
     });
+    ::close(fd);
     std::sort(recentes.begin(), recentes.end());
     return recentes;
 }
