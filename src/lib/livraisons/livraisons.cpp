@@ -190,7 +190,9 @@ Resultat<std::vector<Livraison>> livraisons(const std::string& marque) {
     std::vector<EntreeDossier> entrees;
     lister_dossier(sorties, entrees);
     // Many folders are walked by several threads, each taking the next
-    // entry; the results keep the listing order.
+    // entry; the results keep the listing order. The helpers are started
+    // for this call alone, never taken from the task pool, so that no other
+    // work can hold them and this walk holds nothing others need.
     std::vector<std::optional<Livraison>> trouvees(entrees.size());
     std::atomic<std::size_t> suivante{0};
     std::exception_ptr panne;
