@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 
 #include "espace.hpp"
 #include "lib/livraisons/livraisons.hpp"
@@ -232,6 +234,78 @@ TEST(Livraisons, LiensSymboliques) {
     EXPECT_EQ(liste[0]["images"], (Json{(sorties / "lien/vrai/a.png").string()}));
     EXPECT_EQ(liste[1]["images"], (Json{(sorties / "p/perdu.jpg").string(), (sorties / "p/sous/a.png").string()}));
     EXPECT_EQ(liste[1]["legende"], "lien");
+}
+
+// Links that lead back up the walk's own path are not entered again (same
+// device and inode), whichever walk meets them; a second way down to a
+// folder that is not an ancestor is still walked. Answers stay small and quick.
+TEST(Livraisons, LiensQuiBouclent) {
+    struct Cas {
+        const char* nom;
+        std::vector<std::pair<std::string, std::string>> liens;  // below "sorties", and where they point
+        std::vector<std::string> images;                         // of "post", below "sorties"
+    };
+    auto liens = [](const std::string& dossier, int n) {
+        std::vector<std::pair<std::string, std::string>> l;
+        for (int i = 0; i < n; ++i) l.emplace_back(dossier + "/lien-" + std::to_string(i), ".");
+        return l;
+    };
+    const Cas cas[] = {
+        {"300 liens de la livraison vers elle-même", liens("post", 300), {"post/a.png", "post/sous/b.png"}},
+        {"32 liens de sorties vers elle-même", liens(".", 32), {"post/a.png", "post/sous/b.png"}},
+        {"boucles deux niveaux plus bas",
+         {{"post/sous/boucle", "../.."}, {"post/sous/haut", "../../.."}, {"post/sous/ici.png", "."}},
+         {"post/a.png", "post/sous/b.png"}},
+        {"un second chemin qui ne boucle pas", {{"post/double", "sous"}},
+         {"post/a.png", "post/double/b.png", "post/sous/b.png"}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Marque e;
+        auto sorties = e.dossier() / "sorties";
+        e.fichier("sorties/post/a.png");
+        e.fichier("sorties/post/sous/b.png");
+        for (const auto& [lien, cible] : c.liens) fs::create_symlink(cible, sorties / lien);
+        Json attendu = Json::array();
+        for (const auto& i : c.images) attendu.push_back((sorties / i).string());
+
+        const auto debut = std::chrono::steady_clock::now();
+        auto r = e.appeler("livraisons", {{"marque", "M"}});
+        ASSERT_TRUE(r.succes);
+        ASSERT_LT(r.corps.size(), 64u << 10);
+        Json post;
+        for (const auto& l : Json::parse(r.corps))
+            if (l["nom"] == "post") post = l;
+        EXPECT_EQ(post["images"], attendu);
+        EXPECT_EQ(e.liste("images_recentes", {{"depuis", 0}}), attendu);
+        EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(10));
+    }
+}
+
+// A caption file above 1 MiB is left out as one that cannot be read, and the
+// next caption file is tried; one of exactly 1 MiB is taken.
+TEST(Livraisons, LegendeTropGrande) {
+    Marque e;
+    auto creuse = [&](const std::string& relatif, std::uintmax_t taille) {
+        e.fichier(relatif, "");
+        fs::resize_file(e.dossier() / relatif, taille);
+    };
+    creuse("sorties/a/Description.txt", 16u << 20);
+    e.fichier("sorties/a/Légende.txt", "la suivante");
+    e.fichier("sorties/b/Description.txt", std::string(LEGENDE_OCTETS_MAX, 'b'));
+    e.fichier("sorties/c/Description.txt", std::string(LEGENDE_OCTETS_MAX + 1, 'c'));
+    e.fichier("sorties/c/legendes.txt", "la dernière");
+    creuse("sorties/d/legendes.txt", 8u << 20);
+
+    auto r = e.appeler("livraisons", {{"marque", "M"}});
+    ASSERT_TRUE(r.succes);
+    ASSERT_LT(r.corps.size(), LEGENDE_OCTETS_MAX + 4096);
+    std::map<std::string, Json> legendes;
+    for (const auto& l : Json::parse(r.corps)) legendes[l["nom"]] = l["legende"];
+    EXPECT_EQ(legendes["a"], "la suivante");
+    EXPECT_EQ(legendes["b"], std::string(LEGENDE_OCTETS_MAX, 'b'));
+    EXPECT_EQ(legendes["c"], "la dernière");
+    EXPECT_TRUE(legendes["d"].is_null());
 }
 
 TEST(ImagesRecentes, SortiesPuisPosts) {

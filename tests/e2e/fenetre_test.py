@@ -312,6 +312,35 @@ Promise.all([v.invoke('ecrire_fichier', {chemin, base64: b64}),
                          {"err": "Ce chemin ne désigne pas un fichier ordinaire.", "type": "string"})
         self.assertIn("ok", self.appeler("maintenant"))
 
+    def test_dossiers_qui_bouclent_et_grande_legende(self):
+        """Links back up a walk's path are not walked again, and a caption
+        file above 1 MiB gives way to the next one: small, quick answers."""
+        sorties = os.path.join(self.base, "marques", "boucles", "sorties")
+        post = os.path.join(sorties, "post")
+        os.makedirs(os.path.join(post, "sous"))
+        for f in ("a.png", os.path.join("sous", "b.png")):
+            open(os.path.join(post, f), "w").close()
+        for i in range(300):
+            os.symlink(".", os.path.join(post, "lien-%d" % i))
+        for i in range(32):
+            os.symlink(".", os.path.join(sorties, "lien-%d" % i))
+        os.symlink(os.path.join("..", ".."), os.path.join(post, "sous", "boucle"))
+        with open(os.path.join(post, "Description.txt"), "w") as f:
+            f.truncate(64 << 20)
+        with open(os.path.join(post, "Légende.txt"), "w", encoding="utf-8") as f:
+            f.write("la suivante")
+        images = [os.path.join(post, "a.png"), os.path.join(post, "sous", "b.png")]
+
+        debut = time.monotonic()
+        r = self.appeler("livraisons", {"marque": "boucles"})
+        self.assertIn("ok", r, str(r)[:200])
+        self.assertLess(len(json.dumps(r["ok"])), 64 << 10)
+        (livraison,) = [l for l in r["ok"] if l["nom"] == "post"]
+        self.assertEqual(livraison["images"], images)
+        self.assertEqual(livraison["legende"], "la suivante")
+        self.assertEqual(self.appeler("images_recentes", {"marque": "boucles", "depuis": 0}), {"ok": images})
+        self.assertLess(time.monotonic() - debut, 10)
+
     def test_urls_lues_comme_le_navigateur(self):
         """The URL matcher's reading (the shared table its unit test checks)
         is the page's own new URL() reading."""

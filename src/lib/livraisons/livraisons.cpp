@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -17,7 +18,6 @@
 #include "lib/fichiers/fichier_texte.hpp"
 #include "lib/livraisons/parcours.hpp"
 #include "lib/marques/dossier_marque.hpp"
-#include "lib/systeme/descripteur.hpp"
 #include "lib/systeme/ouverture.hpp"
 #include "lib/texte/chaine_json.hpp"
 #include "lib/texte/utf8.hpp"
@@ -31,13 +31,28 @@ namespace {
 constexpr const char* kLegendes[] = {"Description.txt", "Légende.txt", "legendes.txt"};
 
 // A caption file of an open delivery folder: a regular file (links
-// followed) read whole as UTF-8 text.
+// followed) of at most LEGENDE_OCTETS_MAX bytes, read whole as UTF-8 text.
+// A larger one is left out like one that cannot be read.
 std::optional<std::string> lire_legende(int dossier, const char* nom) {
     auto fd = ouvrir_fichier_ordinaire(dossier, nom, O_RDONLY);
     if (!fd) return std::nullopt;
-    auto texte = lire_entierement(fd->get());
-    if (!texte || !utf8_valide(*texte)) return std::nullopt;
-    return std::move(*texte);
+    struct stat st {};
+    if (::fstat(fd->get(), &st) != 0 || st.st_size > static_cast<off_t>(LEGENDE_OCTETS_MAX)) return std::nullopt;
+    // The file may grow after the look at its size: one byte past the bound
+    // is enough to tell.
+    std::string texte;
+    char tampon[65536];
+    for (;;) {
+        const std::size_t reste = LEGENDE_OCTETS_MAX + 1 - texte.size();
+        ssize_t n = ::read(fd->get(), tampon, std::min(sizeof tampon, reste));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        texte.append(tampon, static_cast<std::size_t>(n));
+        if (texte.size() > LEGENDE_OCTETS_MAX) return std::nullopt;
+    }
+    if (!utf8_valide(texte)) return std::nullopt;
+    return texte;
 }
 
 // The first readable caption; only names the listing holds are tried, unless
@@ -64,8 +79,8 @@ Livraison livraison(int sorties, const std::string& chemin_sorties, const Entree
         std::vector<EntreeDossier> noms;
         bool liste = parcourir_medias(
             fd, chemin, 2,
-            [&](int, const EntreeDossier&, const std::string& p, Genre g) {
-                (g == Genre::image ? l.images : l.videos).push_back(utf8_remplacer(p));
+            [&](int, const EntreeDossier&, const std::string& p, TypeMedia t) {
+                (t == TypeMedia::image ? l.images : l.videos).push_back(utf8_remplacer(p));
             },
             &noms);
         l.legende = legende(fd, liste ? &noms : nullptr);
@@ -175,7 +190,9 @@ Resultat<std::vector<Livraison>> livraisons(const std::string& marque) {
     std::vector<EntreeDossier> entrees;
     lister_dossier(sorties, entrees);
     // Many folders are walked by several threads, each taking the next
-    // entry; the results keep the listing order.
+    // entry; the results keep the listing order. The helpers are started
+    // for this call alone, never taken from the task pool, so that no other
+    // work can hold them and this walk holds nothing others need.
     std::vector<std::optional<Livraison>> trouvees(entrees.size());
     std::atomic<std::size_t> suivante{0};
     std::exception_ptr panne;

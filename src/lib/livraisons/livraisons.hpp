@@ -11,6 +11,9 @@
 
 namespace velquin {
 
+// The largest caption file taken, in bytes.
+inline constexpr std::size_t LEGENDE_OCTETS_MAX = 1 << 20;
+
 struct Livraison {
     std::string nom;
     std::string chemin;

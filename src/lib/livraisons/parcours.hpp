@@ -12,7 +12,7 @@ namespace velquin {
 
 inline constexpr std::size_t IMAGES_RECENTES_MAX = 80;
 
-enum class Genre { autre, image, video };
+enum class TypeMedia { autre, image, video };
 
 // One name of a folder listing and its type as the listing gives it (DT_*).
 struct EntreeDossier {
@@ -25,19 +25,21 @@ struct EntreeDossier {
 // opened); false when it cannot be listed. The descriptor stays open.
 bool lister_dossier(int fd, std::vector<EntreeDossier>& entrees);
 
+// What a walk hands over for each image or video: its parent folder's
+// descriptor, its listing entry, its path in bytes and its kind.
+using MediaTrouve = std::function<void(int, const EntreeDossier&, const std::string&, TypeMedia)>;
+
 // One walk of an open folder (depth-first, names in byte order; folders,
-// links followed, walked while `profondeur` is above 0, hidden ones never):
-// `trouve` gets each image or video with its parent folder's descriptor, its
-// listing entry and its path in bytes (`chemin` joined with the names).
-// `noms_racine`, when given, receives the top folder's listing. False when
-// the top folder cannot be listed.
-bool parcourir_medias(int fd, const std::string& chemin, unsigned profondeur,
-                      const std::function<void(int, const EntreeDossier&, const std::string&, Genre)>& trouve,
+// links followed, walked while `profondeur` is above 0, hidden ones never,
+// nor a folder already on the walk's own path, the top one included, so a
+// link back up is left out): `trouve` gets each image or video, its path
+// being `chemin` joined with the names. `noms_racine`, when given, receives
+// the top folder's listing. False when the top folder cannot be listed.
+bool parcourir_medias(int fd, const std::string& chemin, unsigned profondeur, const MediaTrouve& trouve,
                       std::vector<EntreeDossier>* noms_racine = nullptr);
 
-// The images and videos of a folder tree in one walk: depth-first, names in
-// byte order; folders (links followed) are walked while `profondeur` is above
-// 0, hidden ones never. Appends the paths as text.
+// The images and videos of a folder tree in one walk, as parcourir_medias
+// finds them. Appends the paths as text.
 void medias_dossier(const std::filesystem::path& dossier, unsigned profondeur, std::vector<std::string>* images,
                     std::vector<std::string>* videos, std::vector<EntreeDossier>* noms_racine = nullptr);
 
