@@ -6,11 +6,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <csignal>
-#include <mutex>
 #include <ctime>
-#include <random>
 #include <thread>
 
 #include "lib/pont/corps_en_pieces.hpp"
