@@ -16,6 +16,7 @@
 #include "app/table_commandes.hpp"
 #include "lib/moteur/etat.hpp"
 #include "sans_fenetre.hpp"
+#include "lib/pont/corps_en_pieces.hpp"
 #include "lib/pont/gestionnaire.hpp"
 
 using namespace velquin;
@@ -25,10 +26,10 @@ using Horloge = std::chrono::steady_clock;
 namespace {
 
 Reponse appeler(const Services& s, const std::shared_ptr<Application>& app, std::string nom, Charge charge,
-                Entetes entetes = {}) {
+                Entetes entetes = {}, std::shared_ptr<CorpsEnPieces> pieces = nullptr) {
     auto promesse = std::make_shared<std::promise<Reponse>>();
     auto futur = promesse->get_future();
-    traiter_appel(Appel{std::move(nom), Requete{std::move(charge), std::move(entetes)}, app,
+    traiter_appel(Appel{std::move(nom), Requete{std::move(charge), std::move(entetes), std::move(pieces)}, app,
                         [promesse](Reponse r) { promesse->set_value(std::move(r)); }},
                   s);
     return futur.get();
@@ -68,10 +69,18 @@ int main() {
             entetes = {{"id", id}, {"nom", "donnees.bin"}, {"compresser", "false"}};
         }
         // The body is copied before the clock starts: the page's bytes reach
-        // the bridge already in their own buffer.
-        Charge charge = dix;
+        // the bridge already in their own buffer (a backup entry's in 1 MiB
+        // pieces, as the window hands them over).
+        Charge charge = sauvegarde ? Charge(Octets{}) : Charge(dix);
+        std::shared_ptr<CorpsEnPieces> pieces;
+        if (sauvegarde) {
+            pieces = std::make_shared<CorpsEnPieces>(10);
+            for (std::size_t k = 0; k < dix.size(); k += 1 << 20)
+                (void)pieces->ajouter(Octets(dix.begin() + k, dix.begin() + k + (1 << 20)));
+            pieces->finir();
+        }
         auto t = Horloge::now();
-        appeler(s, app, sauvegarde ? "sauvegarde_ajouter" : "ecrire_fichier", std::move(charge), entetes);
+        appeler(s, app, sauvegarde ? "sauvegarde_ajouter" : "ecrire_fichier", std::move(charge), entetes, pieces);
         brut.push_back(ms(t, Horloge::now()));
         if (sauvegarde) appeler(s, app, "sauvegarde_annuler", Json{{"id", id}});
     }

@@ -7,10 +7,10 @@
 // archive sizes.
 //   build/bench/bench_sauvegarde [work folder, default /tmp] [MiB, default 1024] [runs, default 5]
 //
-// "velquin (body)" is what the page does: one command per entry, the whole
-// file's bytes as the raw body. "velquin (stream)" adds the same entries read
-// from their files in pieces (`sauvegarde_ajouter_flux`): memory holds the
-// blocks in flight, never an entry.
+// "velquin" goes through the bridge as the page does: one command per entry,
+// text tables as JSON arguments, files as raw bodies handed over in 1 MiB
+// pieces as the window's transport hands them (at most 8 waiting): memory
+// holds the pieces and the blocks in flight, never an entry.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -25,17 +25,21 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <condition_variable>
+#include <mutex>
 #include <random>
-#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/table_commandes.hpp"
 #include "lib/moteur/etat.hpp"
 #include "lib/pont/application.hpp"
+#include "lib/pont/corps_en_pieces.hpp"
+#include "lib/pont/gestionnaire.hpp"
 #include "lib/pont/runtime.hpp"
 #include "sans_fenetre.hpp"
-#include "sauvegarde/sessions.hpp"
 
 using namespace velquin;
 using velquin::bench::SansFenetre;
@@ -124,39 +128,74 @@ int echec(const std::string& texte) {
     return 1;
 }
 
-// One command per entry, then the close; `flux`: file entries read in pieces.
-int ecrire_avec_velquin(const std::vector<Fichier>& fichiers, const fs::path& zip, bool flux) {
-    auto id = sauvegarde_ouvrir("bench", "x.zip", zip.string());
-    if (!id) return echec(id.texte_erreur());
-    SansFenetre app;
-    Etat etat;
-    Runtime runtime;  // the commands' task pool, as in the program
-    std::vector<std::uint8_t> morceau(kMio);
-    for (const auto& f : fichiers) {
-        Resultat<std::string> r = erreur("");
-        Requete vide{};
-        if (f.texte) {
-            r = sauvegarde_texte(Contexte{app, etat, vide, &runtime}, *id, f.nom, lire<std::string>(f.chemin));
-        } else if (flux) {
-            int fd = ::open(f.chemin.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) return echec("open " + f.chemin.string());
-            bool lu = true;
-            r = sauvegarde_ajouter_flux(Contexte{app, etat, vide, &runtime}, *id, f.nom, Methode::deflate,
-                                        [&]() -> std::span<const std::uint8_t> {
-                                            ssize_t n = ::read(fd, morceau.data(), morceau.size());
-                                            if (n < 0) lu = false;
-                                            return {morceau.data(), static_cast<std::size_t>(std::max<ssize_t>(n, 0))};
-                                        });
-            ::close(fd);
-            if (!lu) return echec("read " + f.chemin.string());
-        } else {
-            Requete requete{lire<Octets>(f.chemin), {{"id", *id}, {"nom", f.nom}, {"compresser", "1"}}};
-            r = sauvegarde_ajouter(Contexte{app, etat, requete, &runtime});
+// One call through the bridge, waited for.
+Reponse appeler(const Services& services, const std::shared_ptr<Application>& app, std::string commande,
+                Requete requete) {
+    auto promesse = std::make_shared<std::promise<Reponse>>();
+    auto futur = promesse->get_future();
+    traiter_appel(Appel{std::move(commande), std::move(requete), app,
+                        [promesse](Reponse r) { promesse->set_value(std::move(r)); }},
+                  services);
+    return futur.get();
+}
+
+// A file's bytes handed to `corps` as the window's transport hands a raw
+// body: 1 MiB pieces read as room frees, from a thread of their own.
+void fournir(const fs::path& chemin, CorpsEnPieces& corps, bool& lu) {
+    int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+    lu = fd >= 0;
+    std::mutex m;
+    std::condition_variable cv;
+    bool reprendre = false;
+    while (lu) {
+        if (!corps.place_libre([&] {
+                std::lock_guard l(m);
+                reprendre = true;
+                cv.notify_one();
+            })) {
+            std::unique_lock l(m);
+            cv.wait(l, [&] { return reprendre; });
+            reprendre = false;
         }
-        if (!r) return echec(r.texte_erreur());
+        Octets piece(kMio);
+        ssize_t n = ::read(fd, piece.data(), piece.size());
+        if (n < 0) lu = false;
+        if (n <= 0) break;
+        piece.resize(static_cast<std::size_t>(n));
+        if (!corps.ajouter(std::move(piece))) break;
     }
-    auto fin = sauvegarde_fermer(*id);
-    if (!fin) return echec(fin.texte_erreur());
+    corps.finir();
+    if (fd >= 0) ::close(fd);
+}
+
+// One command per entry, then the close.
+int ecrire_avec_velquin(const std::vector<Fichier>& fichiers, const fs::path& zip) {
+    auto app = std::make_shared<SansFenetre>();
+    Runtime runtime;  // the commands' pools, as in the program
+    Services services{std::make_shared<Etat>(), &runtime, &table_commandes()};
+    auto ouvert = appeler(services, app, "sauvegarde_ouvrir",
+                          Requete{Json::object({{"slug", "bench"}, {"nom", "x.zip"}, {"chemin", zip.string()}})});
+    if (!ouvert.succes) return echec(ouvert.corps);
+    const std::string id = Json::parse(ouvert.corps).get<std::string>();
+    for (const auto& f : fichiers) {
+        Reponse r;
+        if (f.texte) {
+            r = appeler(services, app, "sauvegarde_texte",
+                        Requete{Json::object({{"id", id}, {"nom", f.nom}, {"contenu", lire<std::string>(f.chemin)}})});
+        } else {
+            auto corps = std::make_shared<CorpsEnPieces>(8);
+            bool lu = false;
+            std::thread fil([&] { fournir(f.chemin, *corps, lu); });
+            r = appeler(services, app, "sauvegarde_ajouter",
+                        Requete{Octets{}, {{"id", id}, {"nom", f.nom}, {"compresser", "1"}}, corps});
+            corps->abandonner();
+            fil.join();
+            if (!lu) return echec("read " + f.chemin.string());
+        }
+        if (!r.succes) return echec(r.corps);
+    }
+    auto fin = appeler(services, app, "sauvegarde_fermer", Requete{Json::object({{"id", id}})});
+    if (!fin.succes) return echec(fin.corps);
     return 0;
 }
 
@@ -218,10 +257,7 @@ bool jeu(const fs::path& travail, std::size_t mio, bool mixte, int tours) {
     std::string liste;
     for (const auto& f : fichiers) liste += " '" + f.nom + "'";
     std::vector<Outil> outils = {
-        {"velquin (body)", travail / "corps.zip",
-         [&] { return ecrire_avec_velquin(fichiers, travail / "corps.zip", false); }},
-        {"velquin (stream)", travail / "flux.zip",
-         [&] { return ecrire_avec_velquin(fichiers, travail / "flux.zip", true); }},
+        {"velquin", travail / "velquin.zip", [&] { return ecrire_avec_velquin(fichiers, travail / "velquin.zip"); }},
         {"tar | pigz -6 -p " + std::to_string(n), travail / "pigz.tar.gz",
          [&] {
              return shell("tar -cf - -C " + d + liste + " | pigz -6 -p " + std::to_string(n) + " > " +
@@ -240,7 +276,7 @@ bool jeu(const fs::path& travail, std::size_t mio, bool mixte, int tours) {
                 "output MB", "vs pigz");
     const auto pigz = stat([&] {
         std::vector<double> v;
-        for (const auto& m : mesures[2]) v.push_back(m.secondes);
+        for (const auto& m : mesures[1]) v.push_back(m.secondes);
         return v;
     }());
     bool ok = true;
@@ -263,12 +299,10 @@ bool jeu(const fs::path& travail, std::size_t mio, bool mixte, int tours) {
                     pigz.med / ts.med);
     }
     std::printf("(vs pigz: pigz's median time / this writer's; archive size of velquin / zip -6: %.4f)\n",
-                static_cast<double>(mesures[0].back().taille) / static_cast<double>(mesures[3].back().taille));
-    for (const char* nom : {"corps.zip", "flux.zip"}) {
-        int verifie = std::system(("unzip -tq " + guillemets(travail / nom) + " >/dev/null").c_str());
-        std::printf("unzip -t of %s: %s\n", nom, verifie == 0 ? "ok" : "FAILED");
-        ok = ok && verifie == 0;
-    }
+                static_cast<double>(mesures[0].back().taille) / static_cast<double>(mesures[2].back().taille));
+    int verifie = std::system(("unzip -tq " + guillemets(travail / "velquin.zip") + " >/dev/null").c_str());
+    std::printf("unzip -t of velquin.zip: %s\n", verifie == 0 ? "ok" : "FAILED");
+    ok = ok && verifie == 0;
     return ok;
 }
 

@@ -2,22 +2,20 @@
 // readers (unzip, zipinfo, Python's zipfile).
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <csignal>
-#include <mutex>
 #include <ctime>
-#include <random>
 #include <thread>
 
 #include "lib/pont/corps_en_pieces.hpp"
 #include "lib/zip/ecrivain_zip.hpp"
 #include "sauvegarde/noms.hpp"
 #include "sauvegarde/sessions.hpp"
+#include "archive_lue.hpp"
+#include "corps_page.hpp"
 #include "espace.hpp"
 #include "support.hpp"
 
@@ -26,38 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::chaine;
+using test::lire_archive;
+using test::octets_aleatoires;
+using test::quote;
+using test::sha256;
 using test::DossierTemporaire;
 using test::Variable;
-
-std::string sha256(const std::string& s) {
-    unsigned char h[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    EVP_Digest(s.data(), s.size(), h, &n, EVP_sha256(), nullptr);
-    static const char* hex = "0123456789abcdef";
-    std::string r;
-    for (unsigned i = 0; i < n; ++i) {
-        r += hex[h[i] >> 4];
-        r += hex[h[i] & 15];
-    }
-    return r;
-}
-
-std::string octets_aleatoires(std::size_t n, unsigned graine) {
-    std::mt19937 alea(graine);
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(alea());
-    return s;
-}
-
-std::string quote(const fs::path& p) { return "'" + p.string() + "'"; }
-
-// What Python's zipfile reads of every entry.
-Json lire_archive(const fs::path& zip) {
-    auto [statut, sortie] =
-        test::shell("python3 " VELQUIN_DOSSIER_TESTS "/outils/lire_zip.py " + quote(zip) + " 2>&1");
-    EXPECT_EQ(statut, 0) << sortie;
-    return statut == 0 ? Json::parse(sortie) : Json::object();
-}
 
 class Sauvegardes : public test::EspaceTest {
 protected:
@@ -73,7 +45,7 @@ protected:
                     std::optional<std::string> compresser = std::nullopt) {
         Entetes e{{"id", id}, {"nom", nom}};
         if (compresser) e.emplace_back("compresser", *compresser);
-        return pont.appeler_brut("sauvegarde_ajouter", Octets(octets.begin(), octets.end()), e);
+        return test::appeler_en_pieces(pont, "sauvegarde_ajouter", e, test::decoupe(octets));
     }
     Reponse fermer(const std::string& id) { return pont.appeler("sauvegarde_fermer", {{"id", id}}); }
     Reponse annuler(const std::string& id) { return pont.appeler("sauvegarde_annuler", {{"id", id}}); }
@@ -164,8 +136,8 @@ TEST_F(Sauvegardes, ArchiveLueParLesLecteursIndependants) {
 }
 
 TEST_F(Sauvegardes, GrandesEntreesCompresseesParBlocs) {
-    // Deflate entries are compressed in blocks on the task pool and joined
-    // into one stream, from a whole body or from pieces: sizes around the
+    // Deflate entries are compressed in blocks on several threads and joined
+    // into one stream, whatever pieces the body came in: sizes around the
     // block boundaries, a pattern that repeats across blocks (each block
     // primed with the bytes before it), incompressible bytes.
     const std::size_t bloc = DeflateParallele::kBloc;
@@ -189,23 +161,12 @@ TEST_F(Sauvegardes, GrandesEntreesCompresseesParBlocs) {
         ASSERT_TRUE(r.succes) << r.corps;
     }
     // The same bytes again, coming in uneven pieces.
-    Requete vide{};
     for (const auto& c : cas) {
-        std::size_t fait = 0, k = 0;
-        auto r = sauvegarde_ajouter_flux(Contexte{pont.application(), pont.etat(), vide, &pont.runtime()}, id, c.nom,
-                                         Methode::deflate, [&]() -> std::span<const std::uint8_t> {
-                                             std::size_t n = std::min<std::size_t>(++k % 2 ? 1 : 300'000,
-                                                                                   c.contenu.size() - fait);
-                                             auto p = reinterpret_cast<const std::uint8_t*>(c.contenu.data()) + fait;
-                                             fait += n;
-                                             return {p, n};
-                                         });
-        ASSERT_TRUE(r) << r.texte_erreur();
-        EXPECT_EQ(*r, c.nom.substr(0, c.nom.rfind('.')) + " (2)" + c.nom.substr(c.nom.rfind('.')));
+        auto r = test::appeler_en_pieces(pont, "sauvegarde_ajouter", {{"id", id}, {"nom", c.nom}},
+                                         test::decoupe(c.contenu, {1, 300'000}));
+        ASSERT_TRUE(r.succes) << r.corps;
+        EXPECT_EQ(r.corps, chaine(c.nom.substr(0, c.nom.rfind('.')) + " (2)" + c.nom.substr(c.nom.rfind('.'))));
     }
-    auto inconnue = sauvegarde_ajouter_flux(Contexte{pont.application(), pont.etat(), vide, &pont.runtime()}, "x",
-                                            "a", Methode::deflate, [] { return std::span<const std::uint8_t>(); });
-    EXPECT_EQ(inconnue.texte_erreur(), "Sauvegarde introuvable");
     ASSERT_TRUE(fermer(id).succes);
     auto zip = sauvegardes("acme") / "Gros.zip";
 
@@ -444,39 +405,12 @@ TEST_F(Sauvegardes, EcritureRefuseeNeRemplacePasLAncienne) {
     EXPECT_TRUE(fs::exists(d / "copie.zip.partiel"));
 }
 
-// Hands `contenu` to `pieces` from a thread of its own, in pieces of
-// `taille`, pausing while the reader's queue is full, as the transport does.
-std::thread fournir(std::shared_ptr<CorpsEnPieces> pieces, std::string contenu, std::size_t taille,
-                    std::atomic<std::size_t>& fournies) {
-    return std::thread([pieces, contenu = std::move(contenu), taille, &fournies] {
-        std::mutex m;
-        std::condition_variable cv;
-        bool reprendre = false;
-        for (std::size_t fait = 0; fait < contenu.size(); fait += taille) {
-            if (!pieces->place_libre([&] {
-                    std::lock_guard l(m);
-                    reprendre = true;
-                    cv.notify_one();
-                })) {
-                std::unique_lock l(m);
-                cv.wait(l, [&] { return reprendre; });
-                reprendre = false;
-            }
-            auto debut = contenu.begin() + static_cast<std::ptrdiff_t>(fait);
-            auto fin = contenu.begin() + static_cast<std::ptrdiff_t>(std::min(fait + taille, contenu.size()));
-            if (!pieces->ajouter(Octets(debut, fin))) return;
-            ++fournies;
-        }
-        pieces->finir();
-    });
-}
-
-TEST_F(Sauvegardes, CorpsRecuEnPieces) {
-    // A body taken in pieces as they come: the same entry as a whole body,
-    // and the header errors of a whole body. A call that fails before the
-    // bytes are read stops the supplier without taking its pieces.
+TEST_F(Sauvegardes, CorpsEtEntetes) {
+    // The body is read only once the headers and the session are known: a
+    // call that fails before leaves it unread, but for the pieces already
+    // waiting. A JSON payload is no file.
     const std::string contenu = octets_aleatoires(3 * DeflateParallele::kBloc + 777, 11);
-    auto id = ouvrir("acme", "Pieces.zip");
+    auto id = ouvrir("acme", "x.zip");
     struct Cas {
         Entetes entetes;
         std::string attendu;
@@ -485,50 +419,36 @@ TEST_F(Sauvegardes, CorpsRecuEnPieces) {
     const std::vector<Cas> cas = {
         {{{"id", id}, {"nom", "a.bin"}}, chaine("a.bin"), true},
         {{{"id", id}, {"nom", "a.bin"}, {"compresser", "0"}}, chaine("a (2).bin"), true},
+        {{{"Id", id}, {"NOM", "b.bin"}, {"compresser", "caf\xC3\xA9"}}, chaine("b.bin"), true},
         {{{"nom", "a.bin"}}, "id manquant", false},
+        {{{"ID", id}}, "nom manquant", false},
+        {{{"id", id}, {"nom", "caf\xC3\xA9"}}, "nom manquant", false},
         {{{"id", "inconnue"}, {"nom", "a.bin"}}, "Sauvegarde introuvable", false},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.attendu);
         auto pieces = std::make_shared<CorpsEnPieces>(2);
-        std::atomic<std::size_t> fournies{0};
-        auto fil = fournir(pieces, contenu, 100'000, fournies);
+        test::Alimentation alimentation(pieces, test::decoupe(contenu, {100'000}));
         auto r = pont.appeler("sauvegarde_ajouter", Requete{Octets{}, c.entetes, pieces});
-        fil.join();
+        alimentation.attendre();
         EXPECT_EQ(r.corps, c.attendu);
-        if (c.lu) EXPECT_EQ(fournies, (contenu.size() + 99'999) / 100'000);
-        else EXPECT_LE(fournies, 2u);  // at most the queue's two
+        if (c.lu) EXPECT_EQ(alimentation.fournies(), (contenu.size() + 99'999) / 100'000);
+        else EXPECT_LE(alimentation.fournies(), 2u);  // at most the queue's two
     }
+    EXPECT_EQ(pont.appeler("sauvegarde_ajouter", Json::object({{"id", id}, {"nom", "a"}}), {{"id", id}, {"nom", "a"}})
+                  .corps,
+              "Fichier vide");
     ASSERT_TRUE(fermer(id).succes);
-    auto zip = sauvegardes("acme") / "Pieces.zip";
-    auto [statut, sortie] = test::shell("unzip -t " + quote(zip) + " 2>&1");
+    auto zip = sauvegardes("acme") / "x.zip";
+    auto [statut, sortie] = test::unzip_t(zip);
     EXPECT_EQ(statut, 0) << sortie;
     auto lu = lire_archive(zip);
-    ASSERT_EQ(lu["entrees"].size(), 2u);
+    ASSERT_EQ(lu["entrees"].size(), 3u);
+    // An unreadable "compresser" compresses.
     EXPECT_EQ(lu["entrees"][0]["methode"], 8);
     EXPECT_EQ(lu["entrees"][1]["methode"], 0);
+    EXPECT_EQ(lu["entrees"][2]["methode"], 8);
     for (const auto& e : lu["entrees"]) EXPECT_EQ(e["sha256"], sha256(contenu));
-}
-
-TEST_F(Sauvegardes, CorpsBrutEtEntetes) {
-    auto id = ouvrir("acme", "x.zip");
-    struct Cas {
-        Charge charge;
-        Entetes entetes;
-        std::string attendu;
-    };
-    const std::vector<Cas> cas = {
-        {Json::object({{"id", id}, {"nom", "a"}}), {{"id", id}, {"nom", "a"}}, "Fichier vide"},
-        {Octets{1}, {{"nom", "a"}}, "id manquant"},
-        {Octets{1}, {{"ID", id}}, "nom manquant"},
-        {Octets{1}, {{"id", id}, {"nom", "caf\xC3\xA9"}}, "nom manquant"},
-        {Octets{1}, {{"Id", id}, {"NOM", "b.bin"}, {"compresser", "caf\xC3\xA9"}}, chaine("b.bin")},
-    };
-    for (const auto& c : cas) EXPECT_EQ(pont.appeler("sauvegarde_ajouter", c.charge, c.entetes).corps, c.attendu);
-    ASSERT_TRUE(fermer(id).succes);
-    auto lu = lire_archive(sauvegardes("acme") / "x.zip");
-    ASSERT_EQ(lu["entrees"].size(), 1u);
-    EXPECT_EQ(lu["entrees"][0]["methode"], 8);  // an unreadable "compresser" compresses
 }
 
 TEST_F(Sauvegardes, DossierDeSauvegardes) {

@@ -6,11 +6,15 @@
 
 #include <cerrno>
 #include <ctime>
+#include <exception>
+#include <functional>
+#include <thread>
 
 #include "lib/fichiers/chemins.hpp"
 #include "lib/fichiers/fichier_texte.hpp"
 #include "lib/fichiers/fichiers.hpp"
 #include "lib/pont/entetes.hpp"
+#include "lib/pont/pool_extensible.hpp"
 #include "lib/pont/runtime.hpp"
 #include "sauvegarde/noms.hpp"
 #include "lib/systeme/erreur_systeme.hpp"
@@ -27,6 +31,7 @@ using Sessions = std::map<std::string, SauvegardeOuverte>;
 
 const char* const kIntrouvable = "Sauvegarde introuvable";
 const char* const kNul = kCheminAvecNul;
+const char* const kDejaOuverte = "Une sauvegarde vers ce fichier est déjà en cours";
 
 bool blanc(const std::string& s) {
     return s.find_first_not_of(" \t\n\r\f\v") == std::string::npos;
@@ -70,18 +75,100 @@ Resultat<std::string> ajouter_entree(const std::string& id, const std::string& n
     });
 }
 
-Resultat<std::string> ajouter_octets(const std::string& id, const std::string& nom, const std::uint8_t* octets,
-                                     std::uint64_t n, Methode methode, const Executeur& executeur) {
-    return ajouter_entree(id, nom, [&](EcrivainZip& ecrivain, const std::string& choisi) {
-        return ecrivain.ajouter(choisi, octets, n, methode, std::time(nullptr), executeur);
+// The backups' own thread: everything that takes the table's lock waits
+// here, in order, rather than on a thread of the runtime. Like the
+// sessions, it is left as it is at exit.
+PoolExtensible& file_sauvegardes() {
+    static auto* file = new PoolExtensible(1);
+    return *file;
+}
+
+// The compressor's helpers, one thread per processor, started as needed.
+Executeur executeur_compression() {
+    static auto* fils = new PoolExtensible(std::max(1u, std::thread::hardware_concurrency()));
+    return [](std::function<void()> tache) { fils->poster(std::move(tache)); };
+}
+
+// Runs `travail` (which returns a Resultat<T>) and answers its result, or the
+// text of an exception it let out.
+template <class T, class F>
+void repondre_de(const Rappel<T>& rappel, F& travail) {
+    try {
+        rappel(travail());
+    } catch (const std::exception& e) {
+        rappel(erreur(e.what()));
+    }
+}
+
+// Queues `travail` on the backups' thread; its result is the answer.
+template <class T, class F>
+void en_file(Rappel<T> rappel, F travail) {
+    file_sauvegardes().poster([rappel = std::move(rappel), travail = std::move(travail)]() mutable {
+        repondre_de(rappel, travail);
     });
 }
 
-// Deflate entries are compressed on the runtime's task pool.
-Executeur executeur(const Contexte& ctx) {
-    if (ctx.runtime == nullptr) return {};
-    Runtime* runtime = ctx.runtime;
-    return [runtime](std::function<void()> tache) { runtime->soumettre(std::move(tache)); };
+// The final paths of the sessions open or being opened.
+class CheminsPris {
+public:
+    bool prendre(const std::string& cle) {
+        std::lock_guard l(verrou_);
+        return cles_.insert(cle).second;
+    }
+    void rendre(const std::string& cle) {
+        std::lock_guard l(verrou_);
+        cles_.erase(cle);
+    }
+
+private:
+    std::mutex verrou_;
+    std::set<std::string> cles_;
+};
+
+CheminsPris& chemins_pris() {
+    static CheminsPris chemins;
+    return chemins;
+}
+
+// Gives a final path back when dropped, unless kept.
+struct PriseDeChemin {
+    std::string cle;
+    bool gardee = false;
+    ~PriseDeChemin() {
+        if (!gardee) chemins_pris().rendre(cle);
+    }
+};
+
+// The final path, checked free and taken, and the unfinished file created:
+// a session ready to go into the table.
+Resultat<SauvegardeOuverte> preparer_session(const std::string& slug, const std::string& nom,
+                                             const std::optional<std::string>& chemin) {
+    auto final_ = chemin_final(slug, nom, chemin);
+    if (!final_) return final_.erreur();
+    if (chemin_avec_nul(*final_))
+        return erreur("Impossible d'écrire la sauvegarde : " + std::string(kNul));
+    std::string cle = cle_chemin(*final_);
+    if (!chemins_pris().prendre(cle)) return erreur(kDejaOuverte);
+    PriseDeChemin prise{cle};
+    fs::path partiel = final_->native() + ".partiel";
+    auto ouvert = ouvrir_fichier_ordinaire(partiel, O_RDWR | O_CREAT | O_TRUNC);
+    if (!ouvert) return erreur("Impossible d'écrire la sauvegarde : " + ouvert.texte_erreur());
+    int fd = ouvert->liberer();
+    prise.gardee = true;
+    return SauvegardeOuverte{std::make_unique<EcrivainZip>(fd), partiel, *final_, {}, std::move(cle)};
+}
+
+// Finishes a session taken out of the table and gives its path back.
+Resultat<SauvegardeFermee> terminer(SauvegardeOuverte& session) {
+    PriseDeChemin prise{session.cle};
+    auto fini = session.ecrivain->terminer();
+    if (!fini) return fini.erreur();
+    if (::rename(session.chemin_partiel.c_str(), session.chemin_final.c_str()) != 0)
+        return erreur(texte_erreur_systeme(errno));
+
+    struct stat st {};
+    std::uint64_t taille = ::stat(session.chemin_final.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return SauvegardeFermee{texte_chemin(session.chemin_final), texte_chemin(session.chemin_final.filename()), taille};
 }
 
 }  // namespace
@@ -104,90 +191,102 @@ Resultat<std::string> sauvegarde_dossier(const std::string& slug) {
     return texte_chemin(*dossier);
 }
 
-Resultat<std::string> sauvegarde_ouvrir(const std::string& slug, const std::string& nom,
-                                        const std::optional<std::string>& chemin) {
-    auto final_ = chemin_final(slug, nom, chemin);
-    if (!final_) return final_.erreur();
-    if (chemin_avec_nul(*final_))
-        return erreur("Impossible d'écrire la sauvegarde : " + std::string(kNul));
-    fs::path partiel = final_->native() + ".partiel";
-    auto ouvert = ouvrir_fichier_ordinaire(partiel, O_RDWR | O_CREAT | O_TRUNC);
-    if (!ouvert) return erreur("Impossible d'écrire la sauvegarde : " + ouvert.texte_erreur());
-    int fd = ouvert->liberer();
+std::string cle_chemin(const fs::path& chemin_final) {
+    std::error_code ec;
+    fs::path dossier = fs::canonical(chemin_final.parent_path(), ec);
+    if (ec) return chemin_final.lexically_normal().native();
+    return (dossier / chemin_final.filename()).native();
+}
 
-    std::string id = uuid_v4();
-    SauvegardeOuverte session{std::make_unique<EcrivainZip>(fd), partiel, *final_, {}};
-    auto insere = sauvegardes_ouvertes().avec_verrou([&](Sessions& sessions) -> Resultat<Rien> {
-        sessions.emplace(id, std::move(session));
-        return Rien{};
+void sauvegarde_ouvrir(const Contexte&, Rappel<std::string> rappel, const std::string& slug, const std::string& nom,
+                       const std::optional<std::string>& chemin) {
+    auto preparee = preparer_session(slug, nom, chemin);
+    if (!preparee) return rappel(preparee.erreur());
+    auto session = std::make_shared<SauvegardeOuverte>(std::move(preparee).valeur());
+    en_file(std::move(rappel), [session]() -> Resultat<std::string> {
+        PriseDeChemin prise{session->cle};
+        std::string id = uuid_v4();
+        auto insere = sauvegardes_ouvertes().avec_verrou([&](Sessions& sessions) -> Resultat<Rien> {
+            sessions.emplace(id, std::move(*session));
+            return Rien{};
+        });
+        if (!insere) return insere.erreur();
+        prise.gardee = true;
+        return id;
     });
-    if (!insere) return insere.erreur();
-    return id;
 }
 
-Resultat<std::string> sauvegarde_texte(const Contexte& ctx, const std::string& id, const std::string& nom,
-                                       const std::string& contenu) {
-    return ajouter_octets(id, nom, reinterpret_cast<const std::uint8_t*>(contenu.data()), contenu.size(),
-                          Methode::deflate, executeur(ctx));
+void sauvegarde_texte(const Contexte&, Rappel<std::string> rappel, std::string id, std::string nom,
+                      std::string contenu) {
+    en_file(std::move(rappel), [id = std::move(id), nom = std::move(nom), contenu = std::move(contenu)] {
+        return ajouter_entree(id, nom, [&](EcrivainZip& ecrivain, const std::string& choisi) {
+            return ecrivain.ajouter(choisi, reinterpret_cast<const std::uint8_t*>(contenu.data()), contenu.size(),
+                                    Methode::deflate, std::time(nullptr), executeur_compression());
+        });
+    });
 }
 
-Resultat<std::string> sauvegarde_ajouter(const Contexte& ctx) {
-    // A body in pieces is read no further once this returns.
-    struct Lacher {
-        CorpsEnPieces* pieces;
-        ~Lacher() {
-            if (pieces != nullptr) pieces->abandonner();
-        }
-    } lacher{ctx.requete.pieces.get()};
-    auto corps = corps_brut(ctx.requete);
-    if (!corps) return corps.erreur();
+void sauvegarde_ajouter(const Contexte& ctx, Rappel<std::string> rappel) {
+    // Once answered, the body is read no further.
+    std::shared_ptr<CorpsEnPieces> pieces = ctx.requete.pieces;
+    Rappel<std::string> repondre = [rappel = std::move(rappel), pieces](Resultat<std::string> r) {
+        if (pieces) pieces->abandonner();
+        rappel(std::move(r));
+    };
+    // The file's bytes come in pieces; a JSON payload carries none.
+    if (!ctx.requete.brute() || !pieces) return repondre(erreur("Fichier vide"));
     auto id = entete_requise(ctx.requete.entetes, "id");
-    if (!id) return id;
+    if (!id) return repondre(id);
     auto nom = entete_requise(ctx.requete.entetes, "nom");
-    if (!nom) return nom;
+    if (!nom) return repondre(nom);
     auto compresser = entete_requise(ctx.requete.entetes, "compresser");
     Methode methode = !compresser || *compresser == "1" ? Methode::deflate : Methode::stocke;
-    if (auto& pieces = ctx.requete.pieces) {
-        return sauvegarde_ajouter_flux(ctx, *id, decoder_pourcent(*nom), methode, [&] { return pieces->suivant(); });
-    }
-    const Octets& octets = **corps;
-    return ajouter_octets(*id, decoder_pourcent(*nom), octets.data(), octets.size(), methode, executeur(ctx));
-}
-
-Resultat<std::string> sauvegarde_ajouter_flux(const Contexte& ctx, const std::string& id, const std::string& nom,
-                                              Methode methode,
-                                              const std::function<std::span<const std::uint8_t>()>& suivant) {
-    return ajouter_entree(id, nom, [&](EcrivainZip& ecrivain, const std::string& choisi) {
-        return ecrivain.ajouter_flux(choisi, methode, std::time(nullptr), suivant, executeur(ctx));
+    en_file(std::move(repondre), [pieces, id = std::move(*id), nom = decoder_pourcent(*nom), methode] {
+        return ajouter_entree(id, nom, [&](EcrivainZip& ecrivain, const std::string& choisi) {
+            return ecrivain.ajouter_flux(
+                choisi, methode, std::time(nullptr), [&] { return pieces->suivant(); }, executeur_compression());
+        });
     });
 }
 
-Resultat<SauvegardeFermee> sauvegarde_fermer(const std::string& id) {
-    auto prise = sauvegardes_ouvertes().avec_verrou([&](Sessions& sessions) -> Resultat<SauvegardeOuverte> {
-        auto noeud = sessions.extract(id);
-        if (noeud.empty()) return erreur(kIntrouvable);
-        return std::move(noeud.mapped());
+void sauvegarde_fermer(const Contexte& ctx, Rappel<SauvegardeFermee> rappel, std::string id) {
+    Runtime* runtime = ctx.runtime;
+    file_sauvegardes().poster([rappel = std::move(rappel), id = std::move(id), runtime] {
+        // Taken out under the lock; finished outside it, so that closing one
+        // archive does not hold up the others.
+        std::shared_ptr<SauvegardeOuverte> session;
+        auto prendre = [&]() -> Resultat<SauvegardeFermee> {
+            return sauvegardes_ouvertes().avec_verrou([&](Sessions& sessions) -> Resultat<SauvegardeFermee> {
+                auto noeud = sessions.extract(id);
+                if (noeud.empty()) return erreur(kIntrouvable);
+                session = std::make_shared<SauvegardeOuverte>(std::move(noeud.mapped()));
+                return SauvegardeFermee{};
+            });
+        };
+        Rappel<SauvegardeFermee> si_echec = [&](Resultat<SauvegardeFermee> r) {
+            if (!r) rappel(std::move(r));
+        };
+        repondre_de(si_echec, prendre);
+        if (!session) return;
+        auto finir = [rappel, session] {
+            auto travail = [&] { return terminer(*session); };
+            repondre_de(rappel, travail);
+        };
+        if (runtime != nullptr) runtime->soumettre(std::move(finir));
+        else finir();
     });
-    if (!prise) return prise.erreur();
-    SauvegardeOuverte session = std::move(prise).valeur();
-
-    auto fini = session.ecrivain->terminer();
-    if (!fini) return fini.erreur();
-    if (::rename(session.chemin_partiel.c_str(), session.chemin_final.c_str()) != 0)
-        return erreur(texte_erreur_systeme(errno));
-
-    struct stat st {};
-    std::uint64_t taille = ::stat(session.chemin_final.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    return SauvegardeFermee{texte_chemin(session.chemin_final), texte_chemin(session.chemin_final.filename()), taille};
 }
 
-Resultat<Rien> sauvegarde_annuler(const std::string& id) {
-    return sauvegardes_ouvertes().avec_verrou([&](Sessions& sessions) -> Resultat<Rien> {
-        auto noeud = sessions.extract(id);
-        if (noeud.empty()) return Rien{};
-        noeud.mapped().ecrivain->abandonner();
-        ::unlink(noeud.mapped().chemin_partiel.c_str());
-        return Rien{};
+void sauvegarde_annuler(const Contexte&, Rappel<Rien> rappel, std::string id) {
+    en_file(std::move(rappel), [id = std::move(id)] {
+        return sauvegardes_ouvertes().avec_verrou([&](Sessions& sessions) -> Resultat<Rien> {
+            auto noeud = sessions.extract(id);
+            if (noeud.empty()) return Rien{};
+            PriseDeChemin prise{noeud.mapped().cle};
+            noeud.mapped().ecrivain->abandonner();
+            ::unlink(noeud.mapped().chemin_partiel.c_str());
+            return Rien{};
+        });
     });
 }
 

@@ -4,16 +4,15 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 
 #include "lib/pont/arguments.hpp"
+#include "lib/pont/commande.hpp"
 #include "lib/base/json.hpp"
 #include "lib/base/resultat.hpp"
 #include "lib/zip/ecrivain_zip.hpp"
@@ -25,6 +24,9 @@ struct SauvegardeOuverte {
     std::filesystem::path chemin_partiel;
     std::filesystem::path chemin_final;
     std::set<std::string> noms;
+    // The final path as sessions compare it (`cle_chemin`): no other session
+    // opens on it until this one is closed or cancelled.
+    std::string cle;
 };
 
 struct SauvegardeFermee {
@@ -58,21 +60,27 @@ private:
 
 TableSauvegardes& sauvegardes_ouvertes();
 
+// The final path as two sessions compare it: its folder resolved (links,
+// ".", ".." and repeated "/"), then its name.
+std::string cle_chemin(const std::filesystem::path& chemin_final);
+
 Resultat<std::string> sauvegarde_dossier(const std::string& slug);
-Resultat<std::string> sauvegarde_ouvrir(const std::string& slug, const std::string& nom,
-                                        const std::optional<std::string>& chemin);
-Resultat<std::string> sauvegarde_texte(const Contexte& ctx, const std::string& id, const std::string& nom,
-                                       const std::string& contenu);
-// Raw body: the file's bytes, whole or in pieces (Requete::pieces); headers
-// "id", "nom" (percent-encoded), "compresser".
-Resultat<std::string> sauvegarde_ajouter(const Contexte& ctx);
-// As `sauvegarde_ajouter`, the entry's bytes coming in pieces from `suivant`
-// (an empty piece ends them) while the lock is held: memory holds a piece and
-// the blocks in flight, never the whole entry.
-Resultat<std::string> sauvegarde_ajouter_flux(const Contexte& ctx, const std::string& id, const std::string& nom,
-                                              Methode methode,
-                                              const std::function<std::span<const std::uint8_t>()>& suivant);
-Resultat<SauvegardeFermee> sauvegarde_fermer(const std::string& id);
-Resultat<Rien> sauvegarde_annuler(const std::string& id);
+
+// The session commands answer through `rappel`. Whatever takes the table's
+// lock runs on the backups' own thread, one at a time in the order it comes,
+// and Deflate entries are compressed on threads of their own: a command that
+// waits for a large entry holds no thread of the runtime.
+void sauvegarde_ouvrir(const Contexte& ctx, Rappel<std::string> rappel, const std::string& slug,
+                       const std::string& nom, const std::optional<std::string>& chemin);
+void sauvegarde_texte(const Contexte& ctx, Rappel<std::string> rappel, std::string id, std::string nom,
+                      std::string contenu);
+// Raw body, in pieces (Requete::pieces); headers "id", "nom" (percent-encoded),
+// "compresser". The pieces are read while the lock is held: memory holds a
+// piece and the blocks in flight, never the whole entry.
+void sauvegarde_ajouter(const Contexte& ctx, Rappel<std::string> rappel);
+// Takes the session out under the lock; finishes and renames the archive on
+// the runtime's task pool (on the backups' thread without a runtime).
+void sauvegarde_fermer(const Contexte& ctx, Rappel<SauvegardeFermee> rappel, std::string id);
+void sauvegarde_annuler(const Contexte& ctx, Rappel<Rien> rappel, std::string id);
 
 }  // namespace velquin

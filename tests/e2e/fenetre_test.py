@@ -78,6 +78,41 @@ def pid_programme(session):
     return None
 
 
+# Two opens on one path at once (a double click), then a large entry of
+# incompressible bytes (arguments[1] MiB, made in the page) and, while it is
+# written, four claude_statut at once, then a dozen backup commands queued
+# behind the entry and four more statuses. Each status is timed, and marked
+# with whether the entry had answered by then.
+SAUVEGARDES_EN_PARALLELE = """
+const v = window.velquin, chemin = arguments[0], mio = arguments[1];
+const essai = p => p.then(x => ({ok: x}), e => ({err: e}));
+(async () => {
+  const ouverts = await Promise.all([0, 1].map(() =>
+    essai(v.invoke('sauvegarde_ouvrir', {slug: 'acme', nom: 'x.zip', chemin}))));
+  const id = (ouverts.find(o => 'ok' in o) || {}).ok;
+  const octets = new Uint8Array(mio * 1024 * 1024);
+  let x = 12345;
+  for (let i = 0; i < octets.length; i++) { x = (x * 1103515245 + 12345) >>> 0; octets[i] = x >>> 24; }
+  let entreeFinie = false;
+  const debut = performance.now();
+  const entree = essai(v.invoke('sauvegarde_ajouter', octets, {headers: {id, nom: 'gros.bin'}}))
+    .then(r => { entreeFinie = true; return {...r, ms: performance.now() - debut}; });
+  const statuts = async () => Promise.all([0, 1, 2, 3].map(async () => {
+    const t = performance.now();
+    const r = await essai(v.invoke('claude_statut'));
+    return {ok: 'ok' in r, ms: performance.now() - t, pendant: !entreeFinie};
+  }));
+  await new Promise(r => setTimeout(r, 300));
+  const pendant = await statuts();
+  const file = [];
+  for (let i = 0; i < 12; i++)
+    file.push(essai(v.invoke('sauvegarde_texte', {id, nom: 't' + i + '.txt', contenu: 'x'})));
+  const derriere = await statuts();
+  done({ouverts, entree: await entree, pendant, derriere, file: await Promise.all(file),
+        ferme: await essai(v.invoke('sauvegarde_fermer', {id}))});
+})().catch(e => done({echec: String(e)}));
+"""
+
 LIRE = """
 fetch(arguments[0]).then(async r => done({statut: r.status, texte: await r.text(),
                                           type: r.headers.get('Content-Type')}),
@@ -483,6 +518,25 @@ Promise.all([v.invoke('ecrire_fichier', {chemin, base64: b64}),
         with open(json.loads(r[1][1]), "rb") as f:
             self.assertEqual(f.read(), b"\x01\x02")
         self.assertLess(memoire_kio(pid, "VmHWM") - avant, 256 * 1024)
+
+    def test_sauvegardes_en_parallele(self):
+        chemin = os.path.join(self.s.home, "double.zip")
+        r = self.s.script_async(SAUVEGARDES_EN_PARALLELE, chemin, 128)
+        self.assertNotIn("echec", r, r)
+        # One of the two opens is refused; the other's archive is whole.
+        self.assertEqual(sorted(list(o) for o in r["ouverts"]), [["err"], ["ok"]], r["ouverts"])
+        self.assertIn({"err": "Une sauvegarde vers ce fichier est déjà en cours"}, r["ouverts"])
+        self.assertEqual(r["entree"]["ok"], "gros.bin", r["entree"])
+        self.assertEqual(r["file"], [{"ok": "t%d.txt" % i} for i in range(12)])
+        self.assertEqual(r["ferme"]["ok"]["chemin"], chemin, r["ferme"])
+        with zipfile.ZipFile(chemin) as z:
+            self.assertIsNone(z.testzip())
+            self.assertEqual(len(z.namelist()), 13)
+        # Every status answered. (Their wait through the window is the
+        # transport's: a sync call sent during a large raw body waits as long.)
+        print("claude_statut during a 128 MiB entry (%.0f ms): %s ms" %
+              (r["entree"]["ms"], [round(s["ms"]) for s in r["pendant"] + r["derriere"]]), file=sys.stderr)
+        self.assertTrue(all(s["ok"] for s in r["pendant"] + r["derriere"]), r)
 
     def test_evenements_du_cote_local(self):
         bin_ = os.path.join(self.s.home, ".local", "bin")
