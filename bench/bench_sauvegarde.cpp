@@ -26,8 +26,6 @@
 #include <fstream>
 #include <functional>
 #include <future>
-#include <condition_variable>
-#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -144,19 +142,8 @@ Reponse appeler(const Services& services, const std::shared_ptr<Application>& ap
 void fournir(const fs::path& chemin, CorpsEnPieces& corps, bool& lu) {
     int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
     lu = fd >= 0;
-    std::mutex m;
-    std::condition_variable cv;
-    bool reprendre = false;
     while (lu) {
-        if (!corps.place_libre([&] {
-                std::lock_guard l(m);
-                reprendre = true;
-                cv.notify_one();
-            })) {
-            std::unique_lock l(m);
-            cv.wait(l, [&] { return reprendre; });
-            reprendre = false;
-        }
+        corps.attendre_place();
         Octets piece(kMio);
         ssize_t n = ::read(fd, piece.data(), piece.size());
         if (n < 0) lu = false;

@@ -9,9 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 #include <new>
 #include <thread>
 
@@ -37,17 +35,7 @@ std::thread fournir(std::shared_ptr<CorpsEnPieces> pieces, std::string debut) {
         try {
             if (!pieces->ajouter(Octets(debut.begin(), debut.end()))) return;
             for (int i = 0; i < 2048; ++i) {
-                std::mutex m;
-                std::condition_variable cv;
-                bool libre = false;
-                if (!pieces->place_libre([&] {
-                        std::lock_guard l(m);
-                        libre = true;
-                        cv.notify_one();
-                    })) {
-                    std::unique_lock l(m);
-                    cv.wait(l, [&] { return libre; });
-                }
+                pieces->attendre_place();
                 if (!pieces->ajouter(Octets(std::size_t{1} << 20, 'x'))) return;
             }
         } catch (const std::bad_alloc&) {

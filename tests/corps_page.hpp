@@ -5,11 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -43,19 +41,8 @@ public:
 
 private:
     void boucle(const std::function<std::optional<Octets>()>& suivante) {
-        std::mutex m;
-        std::condition_variable cv;
-        bool reprendre = false;
         for (;;) {
-            if (!corps_->place_libre([&] {
-                    std::lock_guard l(m);
-                    reprendre = true;
-                    cv.notify_one();
-                })) {
-                std::unique_lock l(m);
-                cv.wait(l, [&] { return reprendre; });
-                reprendre = false;
-            }
+            corps_->attendre_place();
             if (corps_->abandonne()) return;
             auto piece = suivante();
             if (!piece) break;

@@ -32,6 +32,20 @@ bool CorpsEnPieces::place_libre(std::function<void()> reprendre) {
     return false;
 }
 
+void CorpsEnPieces::attendre_place() {
+    std::mutex m;
+    std::condition_variable cv;
+    bool libre = false;
+    if (place_libre([&] {
+            std::lock_guard l(m);
+            libre = true;
+            cv.notify_one();
+        }))
+        return;
+    std::unique_lock l(m);
+    cv.wait(l, [&] { return libre; });
+}
+
 bool CorpsEnPieces::complet() const {
     std::lock_guard l(verrou_);
     return fini_;

@@ -28,6 +28,9 @@ public:
     // True when another piece may be read now; otherwise `reprendre` is called
     // once, from the owner's thread, when a piece is taken or the owner is done.
     bool place_libre(std::function<void()> reprendre);
+    // For a feeder on a thread of its own: waits until another piece may be
+    // added (or the owner is done).
+    void attendre_place();
     bool abandonne() const;
     // True once the transport has added the last piece.
     bool complet() const;
