@@ -25,11 +25,10 @@ using Horloge = std::chrono::steady_clock;
 
 namespace {
 
-Reponse appeler(const Services& s, const std::shared_ptr<Application>& app, std::string nom, Charge charge,
-                Entetes entetes = {}, std::shared_ptr<CorpsEnPieces> pieces = nullptr) {
+Reponse appeler(const Services& s, const std::shared_ptr<Application>& app, std::string nom, Requete requete) {
     auto promesse = std::make_shared<std::promise<Reponse>>();
     auto futur = promesse->get_future();
-    traiter_appel(Appel{std::move(nom), Requete{std::move(charge), std::move(entetes), std::move(pieces)}, app,
+    traiter_appel(Appel{std::move(nom), std::move(requete), app,
                         [promesse](Reponse r) { promesse->set_value(std::move(r)); }},
                   s);
     return futur.get();
@@ -51,7 +50,7 @@ int main() {
     std::vector<double> durees;
     for (int i = 0; i < 1000; ++i) {
         auto t = Horloge::now();
-        appeler(s, app, "maintenant", Json::object());
+        appeler(s, app, "maintenant", Requete(Json::object()));
         durees.push_back(ms(t, Horloge::now()));
     }
     std::sort(durees.begin(), durees.end());
@@ -64,14 +63,13 @@ int main() {
         std::string id;
         if (sauvegarde) {
             auto o = appeler(s, app, "sauvegarde_ouvrir",
-                             Json{{"slug", "bench"}, {"nom", "b.zip"}, {"chemin", (dossier / "b.zip").string()}});
+                             Requete(Json{{"slug", "bench"}, {"nom", "b.zip"}, {"chemin", (dossier / "b.zip").string()}}));
             id = Json::parse(o.corps).get<std::string>();
             entetes = {{"id", id}, {"nom", "donnees.bin"}, {"compresser", "false"}};
         }
         // The body is copied before the clock starts: the page's bytes reach
         // the bridge already in their own buffer (a backup entry's in 1 MiB
         // pieces, as the window hands them over).
-        Charge charge = sauvegarde ? Charge(Octets{}) : Charge(dix);
         std::shared_ptr<CorpsEnPieces> pieces;
         if (sauvegarde) {
             pieces = std::make_shared<CorpsEnPieces>(10);
@@ -79,10 +77,11 @@ int main() {
                 (void)pieces->ajouter(Octets(dix.begin() + k, dix.begin() + k + (1 << 20)));
             pieces->finir();
         }
+        Requete requete = sauvegarde ? Requete(true, entetes, pieces) : Requete(Charge(dix), entetes);
         auto t = Horloge::now();
-        appeler(s, app, sauvegarde ? "sauvegarde_ajouter" : "ecrire_fichier", std::move(charge), entetes, pieces);
+        appeler(s, app, sauvegarde ? "sauvegarde_ajouter" : "ecrire_fichier", std::move(requete));
         brut.push_back(ms(t, Horloge::now()));
-        if (sauvegarde) appeler(s, app, "sauvegarde_annuler", Json{{"id", id}});
+        if (sauvegarde) appeler(s, app, "sauvegarde_annuler", Requete(Json{{"id", id}}));
     }
     std::sort(brut.begin(), brut.end());
     std::printf("{\"maintenant_mediane_ms\":%.4f,\"maintenant_p99_ms\":%.4f,\"brut_commande\":\"%s\","

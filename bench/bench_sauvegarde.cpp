@@ -174,7 +174,7 @@ int ecrire_avec_velquin(const std::vector<Fichier>& fichiers, const fs::path& zi
             bool lu = false;
             std::thread fil([&] { fournir(f.chemin, *corps, lu); });
             r = appeler(services, app, "sauvegarde_ajouter",
-                        Requete{Octets{}, {{"id", id}, {"nom", f.nom}, {"compresser", "1"}}, corps});
+                        Requete(true, {{"id", id}, {"nom", f.nom}, {"compresser", "1"}}, corps));
             corps->abandonner();
             fil.join();
             if (!lu) return echec("read " + f.chemin.string());

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes src/mail/mime/jis0208.cpp from the WHATWG Encoding Standard's
-index-jis0208.txt (https://encoding.spec.whatwg.org/index-jis0208.txt):
+index-jis0208.txt (published in the github.com/whatwg/encoding repository):
 the code points of pointers 0 to 8835, the ones an iso-2022-jp decoder can
 reach (94 x 94 pairs), 0 where the index has none.
 

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "lib/pont/corps_en_pieces.hpp"
-#include "lib/pont/corps_json.hpp"
+#include "lib/pont/corps_en_pieces.hpp"
 #include "espace.hpp"
 
 namespace velquin {

@@ -77,7 +77,7 @@ inline Reponse appeler_en_pieces(Pont& pont, const std::string& commande, Entete
                                  std::function<std::optional<Octets>()> suivante) {
     auto corps = std::make_shared<CorpsEnPieces>(kPiecesEnAttente);
     Alimentation alimentation(corps, std::move(suivante));
-    auto r = pont.appeler(commande, Requete{Octets{}, std::move(entetes), corps});
+    auto r = pont.appeler(commande, Requete(true, std::move(entetes), corps));
     corps->abandonner();
     return r;
 }

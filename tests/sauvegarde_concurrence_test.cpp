@@ -178,7 +178,7 @@ TEST_F(SauvegardesConcurrentes, GrandeEntreeNeRetientPasLesAutresCommandes) {
         return motifs[k++ % motifs.size()];
     });
     auto entree = std::async(std::launch::async, [&] {
-        return pont.appeler("sauvegarde_ajouter", Requete{Octets{}, {{"id", id}, {"nom", "gros.bin"}}, corps});
+        return pont.appeler("sauvegarde_ajouter", Requete(true, {{"id", id}, {"nom", "gros.bin"}}, corps));
     });
     while (alimentation.fournies() < 24 && Horloge::now() < limite) std::this_thread::sleep_for(10ms);
     const auto en_cours = [&] { return entree.wait_for(0s) != std::future_status::ready; };

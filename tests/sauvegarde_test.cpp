@@ -429,7 +429,7 @@ TEST_F(Sauvegardes, CorpsEtEntetes) {
         SCOPED_TRACE(c.attendu);
         auto pieces = std::make_shared<CorpsEnPieces>(2);
         test::Alimentation alimentation(pieces, test::decoupe(contenu, {100'000}));
-        auto r = pont.appeler("sauvegarde_ajouter", Requete{Octets{}, c.entetes, pieces});
+        auto r = pont.appeler("sauvegarde_ajouter", Requete(true, c.entetes, pieces));
         alimentation.attendre();
         EXPECT_EQ(r.corps, c.attendu);
         if (c.lu) EXPECT_EQ(alimentation.fournies(), (contenu.size() + 99'999) / 100'000);

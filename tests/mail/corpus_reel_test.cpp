@@ -22,6 +22,7 @@
 #include <sstream>
 
 #include "lib/texte/base64.hpp"
+#include "support.hpp"
 #include "mail/commandes/mail_lu.hpp"
 #include "mail/mime/analyse.hpp"
 #include "mail/tri/mail_tri.hpp"
@@ -41,16 +42,8 @@ std::string lire_octets(const fs::path& chemin) {
 }
 
 json python(const std::string& arguments) {
-    const std::string commande =
-        std::string(VELQUIN_PYTHON_MAIL) + " " VELQUIN_DOSSIER_MAIL "/lire_corpus.py " + arguments;
-    std::string sortie;
-    if (FILE* f = ::popen(commande.c_str(), "r")) {
-        char tampon[65536];
-        std::size_t n;
-        while ((n = std::fread(tampon, 1, sizeof tampon, f)) > 0) sortie.append(tampon, n);
-        ::pclose(f);
-    }
-    return json::parse(sortie);
+    return json::parse(
+        test::shell(std::string(VELQUIN_PYTHON_MAIL) + " " VELQUIN_DOSSIER_MAIL "/lire_corpus.py " + arguments).second);
 }
 
 // Python's fingerprints of the given messages.

@@ -36,14 +36,9 @@ struct Requete {
         if (brute_) charge = Octets{};
     }
     // A body given whole: raw bytes become its one piece; a JSON value is
-    // the arguments already read. With `p`, the body is `p` and `c` tells
-    // only its kind.
-    Requete(Charge c, Entetes e = {}, std::shared_ptr<CorpsEnPieces> p = {})
-        : entetes(std::move(e)), brute_(std::holds_alternative<Octets>(c)) {
-        if (p) {
-            pieces = std::move(p);
-            if (brute_) charge = Octets{};
-        } else if (brute_) {
+    // the arguments already read.
+    Requete(Charge c, Entetes e = {}) : entetes(std::move(e)), brute_(std::holds_alternative<Octets>(c)) {
+        if (brute_) {
             pieces = corps_entier(std::move(std::get<Octets>(c)));
             charge = Octets{};
         } else {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "lib/pont/arguments.hpp"
-#include "lib/pont/corps_json.hpp"
+#include "lib/pont/corps_en_pieces.hpp"
 #include "lib/base/json.hpp"
 #include "lib/base/resultat.hpp"
 

@@ -3,7 +3,6 @@
 #include <new>
 #include <utility>
 
-#include "lib/pont/corps_json.hpp"
 
 namespace velquin {
 

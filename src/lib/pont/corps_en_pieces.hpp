@@ -17,6 +17,9 @@
 
 namespace velquin {
 
+// A call whose body, or the value read from it, cannot be held in memory.
+inline constexpr const char* kMemoireInsuffisante = "Mémoire insuffisante pour recevoir cet appel.";
+
 class CorpsEnPieces {
 public:
     explicit CorpsEnPieces(std::size_t pieces_max) : pieces_max_(pieces_max) {}

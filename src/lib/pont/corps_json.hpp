@@ -7,6 +7,7 @@
 
 #include "lib/base/json.hpp"
 #include "lib/base/resultat.hpp"
+#include "lib/pont/corps_en_pieces.hpp"
 
 namespace velquin {
 
@@ -14,8 +15,6 @@ namespace velquin {
 inline constexpr int kProfondeurCorpsMax = 128;
 
 inline constexpr const char* kCorpsIllisible = "Corps JSON illisible";
-// A call whose body, or the value read from it, cannot be held in memory.
-inline constexpr const char* kMemoireInsuffisante = "Mémoire insuffisante pour recevoir cet appel.";
 
 // The body as JSON, read from the pieces `suivant` gives until an empty one:
 // an empty body is an empty object; kCorpsIllisible for text that is not JSON

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "lib/pont/corps_en_pieces.hpp"
-#include "lib/pont/corps_json.hpp"
+#include "lib/pont/corps_en_pieces.hpp"
 #include "lib/pont/entetes.hpp"
 #include "lib/pont/gestionnaire.hpp"
 #include "lib/texte/pourcent.hpp"
