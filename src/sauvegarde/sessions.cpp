@@ -254,21 +254,19 @@ void sauvegarde_fermer(const Contexte& ctx, Rappel<SauvegardeFermee> rappel, std
     file_sauvegardes().poster([rappel = std::move(rappel), id = std::move(id), runtime] {
         // Taken out under the lock; finished outside it, so that closing one
         // archive does not hold up the others.
-        std::shared_ptr<SauvegardeOuverte> session;
-        auto prendre = [&]() -> Resultat<SauvegardeFermee> {
-            return sauvegardes_ouvertes().avec_verrou([&](Sessions& sessions) -> Resultat<SauvegardeFermee> {
+        using Prise = std::shared_ptr<SauvegardeOuverte>;
+        Resultat<Prise> prise = erreur(kIntrouvable);
+        try {
+            prise = sauvegardes_ouvertes().avec_verrou([&](Sessions& sessions) -> Resultat<Prise> {
                 auto noeud = sessions.extract(id);
                 if (noeud.empty()) return erreur(kIntrouvable);
-                session = std::make_shared<SauvegardeOuverte>(std::move(noeud.mapped()));
-                return SauvegardeFermee{};
+                return std::make_shared<SauvegardeOuverte>(std::move(noeud.mapped()));
             });
-        };
-        Rappel<SauvegardeFermee> si_echec = [&](Resultat<SauvegardeFermee> r) {
-            if (!r) rappel(std::move(r));
-        };
-        repondre_de(si_echec, prendre);
-        if (!session) return;
-        auto finir = [rappel, session] {
+        } catch (const std::exception& e) {
+            prise = erreur(e.what());
+        }
+        if (!prise) return rappel(prise.erreur());
+        auto finir = [rappel, session = std::move(prise).valeur()] {
             auto travail = [&] { return terminer(*session); };
             repondre_de(rappel, travail);
         };
